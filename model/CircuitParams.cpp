@@ -1,0 +1,59 @@
+#include "model/CircuitParams.h"
+
+#include "model/NumberText.h"
+
+namespace zorvek {
+
+long double unitFactor(Box box)
+{
+    switch (box) {
+    case Box::Step:
+        return 1e-8L;
+    case Box::AnalysisTime:
+    case Box::I8:
+        return 0.001L;
+    case Box::C2:
+        return 1e-6L;
+    case Box::R3:
+    case Box::R4:
+        return 1000.0L;
+    case Box::E1:
+    case Box::L6:
+    case Box::L7:
+    case Box::R6:
+        break;
+    }
+    return 1.0L;
+}
+
+double readStoredValue(const ParameterSource &source, Box box)
+{
+    const long double number = readNumber(source.boxText(box), source.decimalSeparator());
+    return storeAsDouble(number * unitFactor(box));
+}
+
+CircuitParams readCircuitParams(const ParameterSource &source)
+{
+    CircuitParams params;
+    params.L6 = readStoredValue(source, Box::L6);
+    params.R3 = readStoredValue(source, Box::R3);
+    params.L7 = readStoredValue(source, Box::L7);
+    params.E1 = readStoredValue(source, Box::E1);
+    params.R6 = readStoredValue(source, Box::R6);
+    params.C2 = readStoredValue(source, Box::C2);
+    params.I8 = readStoredValue(source, Box::I8);
+    readNumber(source.boxText(Box::R4), source.decimalSeparator());
+    return params;
+}
+
+std::optional<std::string> stepTimeRule(std::string_view stepText, std::string_view analysisTimeText,
+                                        std::string_view decimalSeparator)
+{
+    const long double step = readNumber(stepText, decimalSeparator);
+    const long double analysisTime = readNumber(analysisTimeText, decimalSeparator);
+    if (step < analysisTime)
+        return std::string(analysisTimeText);
+    return std::nullopt;
+}
+
+} // namespace zorvek

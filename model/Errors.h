@@ -1,0 +1,56 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// The failures a handler can meet. Each carries the exact English text that
+// the error box shows; the application catches them at the handler boundary.
+namespace zorvek {
+
+class Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A box whose text is not a number. The text is kept as typed (UTF-8).
+class ConversionError : public Error {
+public:
+    explicit ConversionError(std::string_view text)
+        : Error("'" + std::string(text) + "' is not a valid floating point value")
+    {
+    }
+};
+
+class DivisionByZeroError : public Error {
+public:
+    DivisionByZeroError() : Error("Floating point division by zero") {}
+};
+
+class OverflowError : public Error {
+public:
+    OverflowError() : Error("Floating point overflow") {}
+};
+
+class InvalidOperationError : public Error {
+public:
+    InvalidOperationError() : Error("Invalid floating point operation") {}
+};
+
+class RangeCheckError : public Error {
+public:
+    RangeCheckError() : Error("Range check error") {}
+};
+
+class OutOfMemoryError : public Error {
+public:
+    OutOfMemoryError() : Error("Out of memory") {}
+};
+
+// A run whose analysis time rounds to no samples at all.
+class NoSamplesError : public Error {
+public:
+    NoSamplesError() : Error("Analysis time is too short for the integration step: no samples") {}
+};
+
+} // namespace zorvek

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Numbers as the user types them and as the oscilloscope writes them.
+namespace zorvek {
+
+// Reads a box's text as an extended-precision number, correctly rounded.
+// Accepted, and nothing else: leading spaces; an optional + or -; digits with
+// at most one decimal separator among or after them (at least one digit or the
+// separator); optionally E or e, an optional sign and exponent digits, taken
+// while the exponent read so far is below 500; trailing spaces. Numbers beyond
+// the extended range are refused. Throws ConversionError with the text as typed.
+long double readNumber(std::string_view text, std::string_view decimalSeparator);
+
+// Rounds an extended value to the 64-bit value it is stored as. Throws
+// OverflowError when it lies beyond the 64-bit range; values too small for
+// 64 bits silently become a denormal or zero.
+double storeAsDouble(long double value);
+
+// The general format: 15 significant digits, trailing zeros dropped; fixed
+// notation for magnitudes from 0.0001 up to below 1E15, otherwise one digit,
+// the separator, the rest of the digits, E and the exponent ("1E-5",
+// "1,5E20"); zero is "0".
+std::string formatGeneral(long double value, std::string_view decimalSeparator);
+
+} // namespace zorvek
