@@ -22,15 +22,19 @@ void resizeSamples(std::vector<double> &samples, std::int32_t count)
     }
 }
 
-// Stores the samples of step k that precede the one which overflowed, then
-// fails, as a store-by-store evaluation would.
-[[noreturn]] void failAtOverflow(SimulationState &state, std::size_t k, double il6, double il7)
+// Step k has stored all three samples and one is infinite. Puts back the
+// earlier values of the infinite one and of those after it, so that the arrays
+// hold what a store-by-store evaluation would have left, then fails.
+[[noreturn]] void failAtOverflow(SimulationState &state, std::size_t k, double earlierIL6, double earlierIL7,
+                                 double earlierUC2)
 {
-    if (!std::isinf(il6)) {
-        state.IL6[k] = il6;
-        if (!std::isinf(il7))
-            state.IL7[k] = il7;
+    if (std::isinf(state.IL6[k])) {
+        state.IL6[k] = earlierIL6;
+        state.IL7[k] = earlierIL7;
+    } else if (std::isinf(state.IL7[k])) {
+        state.IL7[k] = earlierIL7;
     }
+    state.UC2[k] = earlierUC2;
     throw OverflowError();
 }
 
@@ -67,14 +71,19 @@ void integrate(SimulationState &state, const CircuitParams &p, long double h, st
         const long double pk = il6[k - 1];
         const long double qk = il7[k - 1];
         const long double uk = uc2[k - 1];
-        const auto nextIL6 = static_cast<double>(hL6 * (uk - pk * R3) + pk);
-        const auto nextIL7 = static_cast<double>(hL7 * ((E1 - uk) - qk * R6) + qk);
-        const auto nextUC2 = static_cast<double>(hC2 * ((qk - pk) - I8) + uk);
-        if (std::isinf(nextIL6) || std::isinf(nextIL7) || std::isinf(nextUC2)) [[unlikely]]
-            failAtOverflow(state, k, nextIL6, nextIL7);
-        il6[k] = nextIL6;
-        il7[k] = nextIL7;
-        uc2[k] = nextUC2;
+        // Kept for a failing step to put back.
+        const double earlierIL6 = il6[k], earlierIL7 = il7[k], earlierUC2 = uc2[k];
+        // Stored straight into the arrays: this store and the next step's
+        // reload, which round each sample, are all that lies between steps.
+        il6[k] = static_cast<double>(hL6 * (uk - pk * R3) + pk);
+        il7[k] = static_cast<double>(hL7 * ((E1 - uk) - qk * R6) + qk);
+        uc2[k] = static_cast<double>(hC2 * ((qk - pk) - I8) + uk);
+        // Makes the check read the samples back from the arrays. Otherwise the
+        // compiler rounds the last one through the stack for it and stores
+        // that copy, a second store and reload between steps.
+        asm("" ::: "memory");
+        if (std::isinf(il6[k]) || std::isinf(il7[k]) || std::isinf(uc2[k])) [[unlikely]]
+            failAtOverflow(state, k, earlierIL6, earlierIL7, earlierUC2);
     }
 }
 

@@ -1,0 +1,173 @@
+// The transient solver against the loop it cannot beat and the memory traffic
+// under both. Usage: bench_solver [rounds]
+#include "bench/BenchHarness.h"
+#include "model/CircuitParams.h"
+#include "model/Transient.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace zorvek;
+using namespace zorvek::bench;
+
+namespace {
+
+constexpr std::size_t kSamples = 1'000'000;
+
+// The main window's default texts, comma separator: 1,000,000 samples.
+class DefaultBoxes : public ParameterSource {
+public:
+    std::string boxText(Box box) const override { return kTexts[static_cast<std::size_t>(box) - 1]; }
+    std::string decimalSeparator() const override { return ","; }
+
+private:
+    static constexpr std::array<const char *, 10> kTexts{"1", "1", "30", "0,2", "1", "0,5", "0,5", "0,05", "300", "10"};
+};
+
+// A field of /proc/self/status in kB (KiB), or -1.
+long statusKb(const char *field)
+{
+    std::FILE *file = std::fopen("/proc/self/status", "r");
+    if (!file)
+        return -1;
+    const std::size_t length = std::strlen(field);
+    long value = -1;
+    char line[256];
+    while (std::fgets(line, sizeof line, file)) {
+        if (std::strncmp(line, field, length) == 0 && line[length] == ':') {
+            value = std::strtol(line + length + 1, nullptr, 10);
+            break;
+        }
+    }
+    std::fclose(file);
+    return value;
+}
+
+// Restarts the high-water mark from the present resident size, so that
+// whatever the loader touched before main is not taken for the run's peak.
+void resetPeakMemory()
+{
+    if (std::FILE *file = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", file);
+        std::fclose(file);
+    }
+}
+
+double megabytes(long kb)
+{
+    return static_cast<double>(kb) * 1024.0 / 1e6;
+}
+
+// The solver's three updates and nothing else: extended precision, the
+// quotients hoisted, each result rounded to double as it is stored.
+[[gnu::noinline]] void bareLoop(double *il6, double *il7, double *uc2, std::size_t count, const CircuitParams &c,
+                                long double h)
+{
+    const long double hL6 = h / c.L6;
+    const long double hL7 = h / c.L7;
+    const long double hC2 = h / c.C2;
+    const long double R3 = c.R3, R6 = c.R6, E1 = c.E1, I8 = c.I8;
+    il6[0] = 0;
+    il7[0] = 0;
+    uc2[0] = 0;
+    for (std::size_t k = 1; k < count; ++k) {
+        const long double p = il6[k - 1], q = il7[k - 1], u = uc2[k - 1];
+        il6[k] = static_cast<double>(hL6 * (u - p * R3) + p);
+        il7[k] = static_cast<double>(hL7 * ((E1 - u) - q * R6) + q);
+        uc2[k] = static_cast<double>(hC2 * ((q - p) - I8) + u);
+    }
+    doNotOptimize(uc2[count - 1]);
+}
+
+// A value the compiler cannot see, so the floor is plain stores and not a
+// memset that may switch to non-temporal stores for large sizes.
+volatile double g_fill = 1.0;
+
+[[gnu::noinline]] void memoryFloor(double *il6, double *il7, double *uc2, std::size_t count)
+{
+    const double value = g_fill;
+    std::fill_n(il6, count, value);
+    std::fill_n(il7, count, value);
+    std::fill_n(uc2, count, value);
+    doNotOptimize(uc2[count - 1]);
+}
+
+bool sameSamples(const std::vector<double> &solver, const double *bare)
+{
+    return solver.size() == kSamples && std::memcmp(solver.data(), bare, kSamples * sizeof(double)) == 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 31;
+    if (rounds < 1) {
+        std::fprintf(stderr, "usage: %s [rounds]\n", argv[0]);
+        return 2;
+    }
+    const DefaultBoxes boxes;
+
+    // First, while nothing else has allocated: a run on a fresh state, with its
+    // page faults, and what it adds to the peak resident size. The first read
+    // of the status file sets up the allocator and is not counted.
+    statusKb("VmRSS");
+    resetPeakMemory();
+    const long baselineKb = statusKb("VmRSS");
+    SimulationState state;
+    const double firstRunMs = timeOnce([&] { RunTransient(state, boxes); });
+    const long peakKb = statusKb("VmHWM");
+
+    // One bare loop on fresh arrays, allocation included as in the run.
+    const CircuitParams params = readCircuitParams(boxes);
+    const long double h = readStoredValue(boxes, Box::Step);
+    std::unique_ptr<double[]> fresh6, fresh7, fresh2;
+    const double firstBareMs = timeOnce([&] {
+        fresh6.reset(new double[kSamples]);
+        fresh7.reset(new double[kSamples]);
+        fresh2.reset(new double[kSamples]);
+        bareLoop(fresh6.get(), fresh7.get(), fresh2.get(), kSamples, params, h);
+    });
+
+    // Then the steady state: the solver's arrays are already sized by the run
+    // above, and each candidate writes arrays of its own.
+    std::vector<double> bare6(kSamples), bare7(kSamples), bare2(kSamples);
+    std::vector<double> floor6(kSamples), floor7(kSamples), floor2(kSamples);
+    const std::vector<Candidate> candidates{
+        {"RunTransient",
+         [&] {
+             RunTransient(state, boxes);
+             doNotOptimize(state.UC2.back());
+         }},
+        {"bare loop", [&] { bareLoop(bare6.data(), bare7.data(), bare2.data(), kSamples, params, h); }},
+        {"memory floor", [&] { memoryFloor(floor6.data(), floor7.data(), floor2.data(), kSamples); }},
+    };
+    const std::vector<Timing> timings = runInterleaved(candidates, rounds);
+
+    // The comparison means something only if both compute the same samples.
+    if (!sameSamples(state.IL6, bare6.data()) || !sameSamples(state.IL7, bare7.data()) ||
+        !sameSamples(state.UC2, bare2.data()) || !sameSamples(state.IL6, fresh6.get()) ||
+        !sameSamples(state.IL7, fresh7.get()) || !sameSamples(state.UC2, fresh2.get())) {
+        std::fprintf(stderr, "the bare loop's samples differ from RunTransient's\n");
+        return 1;
+    }
+
+    std::printf("samples per variable: %zu, rounds: %d\n", kSamples, rounds);
+    if (baselineKb < 0 || peakKb < 0)
+        std::printf("peak memory above baseline: unknown (no /proc/self/status)\n");
+    else
+        std::printf("peak memory above baseline: %.1f MB\n", megabytes(peakKb - baselineKb));
+    std::printf("first RunTransient: %.3f ms\n", firstRunMs);
+    std::printf("first bare loop: %.3f ms\n", firstBareMs);
+    printRatio("first RunTransient", firstRunMs, "first bare loop", firstBareMs);
+    printMedians(timings);
+    printRatio(timings, "RunTransient", "bare loop");
+    printRatio(timings, "bare loop", "memory floor");
+    printRatio(timings, "RunTransient", "memory floor");
+    return 0;
+}
