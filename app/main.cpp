@@ -1,11 +1,18 @@
+#include "app/Startup.h"
+#include "app/Unit1.h"
+
 #include <QApplication>
-#include <QWidget>
+#include <QIcon>
+#include <QLocale>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Zorvek v.1.1"));
-    window.show();
-    return app.exec();
+    QApplication application(argc, argv);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/zorvek.svg")));
+
+    zorvek::createWindows(QLocale::system().decimalPoint());
+    Form1->show();
+    const int status = QApplication::exec();
+    zorvek::destroyWindows();
+    return status;
 }

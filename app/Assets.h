@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QColor>
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+
+namespace zorvek {
+
+// One of our pictures (":/assets/<name>.svg"), rendered at its design size
+// in logical pixels and sharp at the given pixel ratio.
+QPixmap renderAsset(const QString &name, QSize size, qreal devicePixelRatio,
+                    QColor background = Qt::transparent);
+
+} // namespace zorvek

@@ -1,0 +1,104 @@
+#pragma once
+
+// The main window. Its controls keep the names the exercise's handouts use:
+//
+//   Edit1         integration step, units of 1e-8 s
+//   Edit2         analysis time, ms
+//   Edit3         E1, source voltage, V
+//   Edit4         L6, inductance, H
+//   Edit5         R3, resistance, kOhm
+//   Edit6         C2, capacitance, uF
+//   Edit7         R4, resistance, kOhm (in series with I8: enters no equation)
+//   Edit8         L7, inductance, H
+//   Edit9         R6, resistance, Ohm
+//   Edit10        I8, source current, mA
+//   Label5..12    the unit beside each element's box
+//   TrackBar1     oscilloscope gain, 1..2000
+//   TrackBar2     oscilloscope shift, 0..100 (50 is no shift)
+//   RadioButton1  show the current through L6
+//   RadioButton2  show the current through L7
+//   RadioButton3  show the voltage across C2
+//   BitBtn3       run, on the pulse generator's start key
+//   Button1       show the oscilloscope
+//   BitBtn1       about box
+//   BitBtn2       exit
+//   Image1        the schematic
+//   Panel1        step, analysis time and the oscilloscope's sliders
+//   Panel2        the sliders' panel inside Panel1
+
+#include "model/CircuitParams.h"
+
+#include <QWidget>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+
+class TForm1 : public QWidget, public zorvek::ParameterSource {
+    Q_OBJECT
+
+public:
+    // decimalSeparator: the user's, read once at start-up.
+    explicit TForm1(const QString &decimalSeparator);
+
+    QLineEdit *edit(zorvek::Box box) const;
+
+    std::string boxText(zorvek::Box box) const override;
+    std::string decimalSeparator() const override;
+
+    QLabel *Image1;
+    QLabel *Label5, *Label6, *Label7, *Label8, *Label9, *Label10, *Label11, *Label12;
+    QPushButton *BitBtn2, *BitBtn3, *BitBtn1, *Button1;
+    QFrame *Panel1;
+    QLabel *Label1, *Label2, *Label3, *Label4;
+    QLineEdit *Edit1, *Edit2;
+    QFrame *Panel2;
+    QLabel *Label13, *Label14;
+    QSlider *TrackBar1, *TrackBar2;
+    QLineEdit *Edit3, *Edit4, *Edit5, *Edit6, *Edit7, *Edit8, *Edit9, *Edit10;
+    QRadioButton *RadioButton1, *RadioButton2, *RadioButton3;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void FormPaint();
+    void BitBtn3Click();
+    void Edit1Change();
+    void Edit2Change();
+    // Edit3..Edit10 all do the same: the old trace no longer matches.
+    void Edit3Change() { parameterBoxChange(); }
+    void Edit4Change() { parameterBoxChange(); }
+    void Edit5Change() { parameterBoxChange(); }
+    void Edit6Change() { parameterBoxChange(); }
+    void Edit7Change() { parameterBoxChange(); }
+    void Edit8Change() { parameterBoxChange(); }
+    void Edit9Change() { parameterBoxChange(); }
+    void Edit10Change() { parameterBoxChange(); }
+    void parameterBoxChange();
+    void RadioButton1Click();
+    void RadioButton2Click();
+    void RadioButton3Click();
+    void TrackBar1Change();
+    void TrackBar2Change();
+    void Button1Click();
+    void BitBtn1Click();
+
+    void createControls();
+    void connectHandlers();
+    void stepTimeRule();
+    void selectSignal(QRadioButton *selected);
+    void markChecked(QRadioButton *selected);
+    void redrawScope();
+
+    std::string m_decimalSeparator;
+};
+
+extern TForm1 *Form1;

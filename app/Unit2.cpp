@@ -1,0 +1,159 @@
+#include "app/Unit2.h"
+
+#include "app/Assets.h"
+#include "app/Fonts.h"
+
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+
+TAboutBox *AboutBox = nullptr;
+
+using zorvek::designFont;
+using zorvek::Face;
+
+namespace {
+
+constexpr QSize kClientSize(373, 301);
+constexpr QSize kPictureSize(130, 286);
+
+} // namespace
+
+QString aboutHelpText()
+{
+    return QStringLiteral(
+        "Эту программу я написал для\n"
+        "лабораторной работы №1 по курсу\n"
+        "компьютерного проектирования и\n"
+        "моделирования РЭС: анализ\n"
+        "электронных схем методом\n"
+        "переменных состояния, вариант 9.\n"
+        "Была задумка сделать версию на\n"
+        "низкоуровневой графике, но я от\n"
+        "неё отказался ;-)\n"
+        "\n"
+        "Как пользоваться: после любого\n"
+        "изменения параметров на схеме\n"
+        "жмите пусковую кнопку генератора\n"
+        "импульсов - получите осциллограмму.\n"
+        "Маленькие радиокнопки у катушек и\n"
+        "у конденсатора выбирают сигнал:\n"
+        "ток через L6, ток через L7 или\n"
+        "напряжение на C2. Если график не\n"
+        "влезает в окно, двигайте ползунки\n"
+        "усиления и сдвига по Y. Если время\n"
+        "анализа больше шага интегрирования,\n"
+        "шаг сам станет равным ему: раньше\n"
+        "при больших значениях всё падало\n"
+        "с ошибкой ;-)\n"
+        "Не обещаю, что программа запустится\n"
+        "и правильно посчитает на любой\n"
+        "машине: написана она примерно за\n"
+        "один вечер, в формулах могут быть\n"
+        "ошибки, и за результат я никакой\n"
+        "ответственности не несу ;-)\n"
+        "\n"
+        "Формулы выведены по методике,\n"
+        "принятой на кафедре.");
+}
+
+TAboutBox::TAboutBox(QWidget *owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                         Qt::WindowStaysOnTopHint)
+{
+    AboutBox = this;
+    setObjectName(QStringLiteral("AboutBox"));
+    setWindowTitle(QStringLiteral("О программе !"));
+    setModal(false);
+    setFixedSize(kClientSize);
+    setFont(designFont(Face::WindowSans, 11));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(QRect(QPoint(8, 8), kPictureSize));
+    Image1->setPixmap(zorvek::renderAsset(QStringLiteral("about"), kPictureSize, devicePixelRatioF(), Qt::black));
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(144, 8, 217, 57);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel1->setLineWidth(5);
+    QPalette titles = Panel1->palette();
+    titles.setColor(QPalette::Window, Qt::black);
+    titles.setColor(QPalette::WindowText, Qt::yellow);
+    Panel1->setPalette(titles);
+    Panel1->setAutoFillBackground(true);
+
+    Label1 = new QLabel(QStringLiteral("-=ZORVEK v.1.1=-"), Panel1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(40, 8, 138, 16);
+    Label1->setFont(designFont(Face::WindowSans, 13, true));
+    Label2 = new QLabel(QStringLiteral("(Лаба по ОКПиМ РЭС)"), Panel1);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setGeometry(56, 32, 112, 13);
+    Label2->setFont(designFont(Face::WindowSans, 11));
+    // Grown to the text, so that a wider stand-in face never cuts it.
+    for (QLabel *title : {Label1, Label2})
+        title->resize(std::max(title->width(), title->sizeHint().width()), title->height());
+
+    Memo1 = new QPlainTextEdit(aboutHelpText(), this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setGeometry(144, 72, 217, 177);
+    Memo1->setReadOnly(true);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->installEventFilter(this);
+
+    OKButton = new QPushButton(QStringLiteral("О-Кей!!!"), this);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton->setGeometry(144, 264, 218, 29);
+    QFont bold = font();
+    bold.setBold(true);
+    OKButton->setFont(bold);
+    OKButton->setDefault(true);
+    connect(OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
+
+    setTabOrder(OKButton, Memo1);
+    Panel1->setFocusPolicy(Qt::NoFocus);
+}
+
+void TAboutBox::showAbout()
+{
+    show();
+    raise();
+    activateWindow();
+    OKButton->setFocus();
+}
+
+void TAboutBox::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_placed || event->spontaneous())
+        return;
+    // Centred on the whole desktop the first time; later where it was left.
+    // The frame is known only once the window is on its way to the screen.
+    const QSize desktop = screen()->virtualSize();
+    const QSize outer = frameGeometry().size();
+    move(std::max(0, (desktop.width() - outer.width()) / 2), std::max(0, (desktop.height() - outer.height()) / 2));
+    m_placed = true;
+}
+
+bool TAboutBox::eventFilter(QObject *watched, QEvent *event)
+{
+    // The memo keeps Enter to itself, so it does not press the OK button.
+    if (watched == Memo1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TAboutBox::OKButtonClick() { hide(); }

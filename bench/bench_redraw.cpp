@@ -1,0 +1,79 @@
+// The redraw of one slider move (graticule, then trace) after a default run
+// of 1,000,000 samples and after one of 5,000,000: the trace looks up one
+// sample per column, so both should take the same time.
+// Usage: bench_redraw [rounds]
+#include "bench/BenchHarness.h"
+#include "model/CircuitParams.h"
+#include "model/Transient.h"
+#include "scope/DisplayScale.h"
+#include "scope/Renderers.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+using namespace zorvek;
+using namespace zorvek::bench;
+
+namespace {
+
+constexpr QSize kClient(517, 323);
+
+// The main window's default texts, comma separator, with the analysis time
+// (Edit2, ms) given.
+class Boxes : public ParameterSource {
+public:
+    explicit Boxes(std::string analysisTime) { m_texts[1] = std::move(analysisTime); }
+    std::string boxText(Box box) const override { return m_texts[static_cast<std::size_t>(box) - 1]; }
+    std::string decimalSeparator() const override { return ","; }
+
+private:
+    std::array<std::string, 10> m_texts{"1", "1", "30", "0,2", "1", "0,5", "0,5", "0,05", "300", "10"};
+};
+
+void redraw(QImage &image, const SimulationState &run, const DisplayScale &scale)
+{
+    QPainter painter(&image);
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(11);
+    painter.setFont(font);
+    paintGraticule(painter, kClient, scale, 1.0L, ",");
+    paintTrace(painter, kClient, scale, run.IL6, run.LastIndex);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 500;
+
+    SimulationState oneMillion;
+    RunTransient(oneMillion, Boxes("1"));
+    SimulationState fiveMillion;
+    RunTransient(fiveMillion, Boxes("5"));
+    std::printf("runs: lastIndex %d and %d\n", oneMillion.LastIndex, fiveMillion.LastIndex);
+
+    // Each redraw moves the gain slider one step, as a drag would.
+    QImage image(kClient, QImage::Format_RGB32);
+    int gainPosition = 1000;
+    const auto slide = [&](const SimulationState &run) {
+        gainPosition = gainPosition >= 1100 ? 900 : gainPosition + 1;
+        redraw(image, run, makeDisplayScale(gainPosition, 50, Signal::IL6));
+        doNotOptimize(image.constBits());
+    };
+    const std::vector<Timing> timings = runInterleaved(
+        {{"redraw_1M", [&] { slide(oneMillion); }}, {"redraw_5M", [&] { slide(fiveMillion); }}}, rounds, 20);
+    printMedians(timings);
+    printRatio(timings, "redraw_5M", "redraw_1M");
+    return 0;
+}

@@ -1,0 +1,98 @@
+#include "scope/DisplayScale.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zorvek {
+namespace {
+
+int clientSide(int side) { return std::clamp(side, 0, kMaxClientSide); }
+
+// An extended value truncated toward zero as a 64-bit integer, or nothing
+// when it has none (NaN, or beyond the range).
+std::optional<std::int64_t> truncated(long double value)
+{
+    const long double whole = std::trunc(value);
+    if (!(whole >= -0x1p63L && whole < 0x1p63L))
+        return std::nullopt;
+    return static_cast<std::int64_t>(whole);
+}
+
+} // namespace
+
+DisplayScale makeDisplayScale(int gainPosition, int shiftPosition, Signal signal)
+{
+    DisplayScale scale;
+    scale.gain = static_cast<float>(gainPosition);
+    if (signal == Signal::UC2)
+        scale.gain = static_cast<float>(static_cast<long double>(scale.gain) / 100);
+    scale.shift = (shiftPosition - 50) * 4;
+    scale.signal = signal;
+    return scale;
+}
+
+Graticule makeGraticule(int width, int height, const DisplayScale &scale)
+{
+    Graticule g;
+    g.width = clientSide(width);
+    g.height = clientSide(height);
+    g.bottom = g.height - 3;
+    g.right = g.width - 3;
+    // The halving is a real division, truncated after the top is added.
+    g.mid = static_cast<int>(std::trunc((g.bottom - g.top) / 2.0 + g.top));
+    g.gain = scale.gain;
+    g.shift = scale.shift;
+    g.axisY = g.mid + g.shift;
+    // Integer division truncates toward zero, as the real quotients are.
+    g.timeTicks = g.width / 40;
+    g.firstAmplitudeTick = (g.top - g.bottom) / 40;
+    g.lastAmplitudeTick = (g.bottom - g.top) / 20;
+    return g;
+}
+
+std::optional<long double> Graticule::timeLabel(int i, std::optional<long double> analysisTime) const
+{
+    if (!analysisTime || width <= 0)
+        return std::nullopt;
+    const auto tenths = truncated(*analysisTime * static_cast<long double>(400 * (i + 1)) / width);
+    if (!tenths)
+        return std::nullopt;
+    return static_cast<long double>(*tenths) / 10;
+}
+
+std::optional<long double> Graticule::amplitudeLabel(int j) const
+{
+    const auto hundredths =
+        truncated((static_cast<long double>(shift - axisY) + (j + 0.025L) * 40) * 100 / gain);
+    if (!hundredths)
+        return std::nullopt;
+    return static_cast<long double>(*hundredths) / 100;
+}
+
+std::size_t traceSampleIndex(int column, std::int32_t lastIndex, int width, std::size_t sampleCount)
+{
+    width = clientSide(width);
+    if (width == 0 || sampleCount == 0)
+        return 0;
+    // The product needs 64 bits; integer division truncates as the real one.
+    const std::int64_t index = std::int64_t{column} * lastIndex / width;
+    // A failed run can leave lastIndex beyond the arrays, or negative.
+    if (index <= 0)
+        return 0;
+    return std::min(static_cast<std::size_t>(index), sampleCount - 1);
+}
+
+int traceY(double sample, int height, const DisplayScale &scale)
+{
+    const long double y =
+        std::trunc(static_cast<long double>(clientSide(height)) / 2 + static_cast<long double>(sample) * scale.gain) +
+        scale.shift;
+    // Beyond kTraceFarOff nothing visible changes, and NaN has no side.
+    if (std::isnan(y) || y > kTraceFarOff)
+        return kTraceFarOff;
+    if (y < -kTraceFarOff)
+        return -kTraceFarOff;
+    return static_cast<int>(y);
+}
+
+} // namespace zorvek

@@ -1,0 +1,98 @@
+#include "scope/Renderers.h"
+
+#include "model/NumberText.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPen>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+#include <algorithm>
+#include <vector>
+
+namespace zorvek {
+namespace {
+
+constexpr QColor kBackground(0, 0, 0);
+constexpr QColor kGraticuleWhite(255, 255, 255);
+constexpr QColor kTraceGreen(0, 255, 0);
+
+// Text with its top-left corner at the point, on an opaque cell of the
+// background colour.
+void writeLabel(QPainter &painter, QPoint topLeft, long double value, std::string_view decimalSeparator)
+{
+    const QString text = QString::fromStdString(formatGeneral(value, decimalSeparator));
+    painter.drawText(topLeft + QPoint(0, painter.fontMetrics().ascent()), text);
+}
+
+} // namespace
+
+void paintGraticule(QPainter &painter, QSize client, const DisplayScale &scale,
+                    std::optional<long double> analysisTime, std::string_view decimalSeparator)
+{
+    const Graticule g = makeGraticule(client.width(), client.height(), scale);
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.fillRect(QRect(0, 0, g.width, g.height), kBackground);
+
+    // A flat cap ends each line at its end point without covering it; the
+    // width spreads to both sides, so a horizontal line at y covers rows
+    // y - 1 and y, a vertical one at x columns x - 1 and x.
+    painter.setPen(QPen(kGraticuleWhite, 2, Qt::SolidLine, Qt::FlatCap));
+    painter.setBackgroundMode(Qt::OpaqueMode);
+    painter.setBackground(kBackground);
+
+    painter.drawLine(QPoint(20, g.top), QPoint(20, g.bottom));
+    painter.drawLine(QPoint(20, g.axisY), QPoint(g.right, g.axisY));
+
+    // A label that cannot be computed is left out rather than failing the
+    // redraw (no analysis time, or a value beyond 64 bits); its tick stays.
+    for (int i = 1; i <= g.timeTicks; ++i) {
+        const int x = g.timeTickX(i);
+        painter.drawLine(QPoint(x, g.axisY - 10), QPoint(x, g.axisY + 10));
+        if (const auto label = g.timeLabel(i, analysisTime))
+            writeLabel(painter, QPoint(x, g.axisY + 20), *label, decimalSeparator);
+    }
+
+    for (int j = g.firstAmplitudeTick; j <= g.lastAmplitudeTick; ++j) {
+        const int y = g.amplitudeTickY(j);
+        painter.drawLine(QPoint(10, y), QPoint(30, y));
+        if (const auto label = g.amplitudeLabel(j))
+            writeLabel(painter, QPoint(2, y + 5), *label, decimalSeparator);
+    }
+    painter.restore();
+}
+
+void paintTrace(QPainter &painter, QSize client, const DisplayScale &scale, std::span<const double> samples,
+                std::int32_t lastIndex)
+{
+    const int width = std::min(client.width(), kMaxClientSide);
+    const int columns = width - 21;
+    if (samples.empty() || columns < 1)
+        return;
+
+    // One lookup per column, so the cost follows the width, not the run.
+    thread_local std::vector<QPoint> points;
+    points.resize(static_cast<std::size_t>(columns) + 1);
+    points[0] = QPoint(21, traceY(samples[0], client.height(), scale));
+    for (int c = 1; c <= columns; ++c) {
+        const std::size_t index = traceSampleIndex(c, lastIndex, width, samples.size());
+        points[static_cast<std::size_t>(c)] = QPoint(c + 21, traceY(samples[index], client.height(), scale));
+    }
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    // With a flat cap each segment leaves out its end point, which the next
+    // one starts on. A rising segment is the exception: Qt draws its end and
+    // leaves out its start, so the start point is set on its own. The last
+    // point lies at x = width, outside the client, either way.
+    painter.setPen(QPen(kTraceGreen, 1, Qt::SolidLine, Qt::FlatCap));
+    painter.drawPolyline(points.data(), static_cast<int>(points.size()));
+    painter.drawPoint(points[0]);
+    painter.restore();
+}
+
+} // namespace zorvek

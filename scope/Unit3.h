@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+class QFileDialog;
+class QFrame;
+class QToolButton;
+
+// The oscilloscope window. It only places itself, hides on request and saves
+// its picture; the main window's handlers draw on its surface.
+class TForm3 : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TForm3(QWidget *owner);
+
+    // What the main window's oscilloscope button does: show the window, or
+    // bring it to the front where it stands.
+    void showOscilloscope();
+
+    // The drawing surface: the client area in logical pixels, held at the
+    // window's pixel ratio. Call surfaceDrawn() after painting on it.
+    QImage &surface() { return m_surface; }
+    void surfaceDrawn();
+
+    // The screenshot bitmap: the window's outer size, white, with the client
+    // area as it shows now copied to its top-left.
+    QImage screenshot();
+
+    QFrame *Panel1;
+    QToolButton *SpeedButton1;
+    QToolButton *BitBtn1;
+    QFileDialog *SavePictureDialog1;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void FormShow();
+    void SpeedButton1Click();
+    void BitBtn1Click();
+    void TakeScreenshot();
+
+    void allocateSurface();
+    QFileDialog *createSaveDialog();
+
+    QImage m_surface;
+};
+
+extern TForm3 *Form3;

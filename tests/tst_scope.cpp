@@ -1,0 +1,842 @@
+#include "model/CircuitParams.h"
+#include "model/NumberText.h"
+#include "model/Transient.h"
+#include "scope/BmpFile.h"
+#include "scope/DisplayScale.h"
+#include "scope/Renderers.h"
+
+#include <QtTest>
+
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <array>
+#include <clocale>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+
+using namespace zorvek;
+
+Q_DECLARE_METATYPE(zorvek::Signal)
+Q_DECLARE_METATYPE(zorvek::DisplayScale)
+
+namespace {
+
+constexpr QSize kDesignSize(517, 323);
+constexpr QRgb kBlack = 0xff000000;
+constexpr QRgb kWhite = 0xffffffff;
+constexpr QRgb kGreen = 0xff00ff00;
+// What the image held before painting, to see where the painters reach.
+constexpr QRgb kUnpainted = 0xff3050a0;
+
+// The main window's default texts, comma separator.
+class Boxes : public ParameterSource {
+public:
+    std::array<std::string, 10> texts{"1", "1", "30", "0,2", "1", "0,5", "0,5", "0,05", "300", "10"};
+
+    std::string &operator[](Box box) { return texts[static_cast<std::size_t>(box) - 1]; }
+    std::string boxText(Box box) const override { return texts[static_cast<std::size_t>(box) - 1]; }
+    std::string decimalSeparator() const override { return ","; }
+};
+
+// A fixed font, without antialiasing so that glyphs are pure white.
+QFont labelFont()
+{
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(11);
+    font.setStyleStrategy(QFont::NoAntialias);
+    return font;
+}
+
+std::optional<long double> analysisTimeOf(const QString &text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    return readNumber(text.toStdString(), ",");
+}
+
+QImage filledImage(QSize size, QRgb colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+QImage graticuleImage(const DisplayScale &scale, std::optional<long double> analysisTime,
+                      QSize client = kDesignSize, QSize imageSize = kDesignSize)
+{
+    QImage image = filledImage(imageSize, kUnpainted);
+    QPainter painter(&image);
+    painter.setFont(labelFont());
+    paintGraticule(painter, client, scale, analysisTime, ",");
+    return image;
+}
+
+QImage traceImage(const DisplayScale &scale, std::span<const double> samples, std::int32_t lastIndex,
+                  QSize client = kDesignSize, QSize imageSize = kDesignSize)
+{
+    QImage image = filledImage(imageSize, kBlack);
+    QPainter painter(&image);
+    paintTrace(painter, client, scale, samples, lastIndex);
+    return image;
+}
+
+int countPixels(const QImage &image, const QRect &area, QRgb colour)
+{
+    int count = 0;
+    const QRect inside = area & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            count += image.pixel(x, y) == colour;
+    return count;
+}
+
+bool greenAt(const QImage &image, int x, int y) { return image.pixel(x, y) == kGreen; }
+
+QString labelTexts(const std::vector<std::optional<long double>> &labels, const char *separator)
+{
+    QStringList texts;
+    for (const auto &label : labels)
+        texts << (label ? QString::fromStdString(formatGeneral(*label, separator)) : QStringLiteral("none"));
+    return texts.join(' ');
+}
+
+QString pixelName(QRgb pixel) { return QStringLiteral("#%1").arg(pixel, 8, 16, QLatin1Char('0')); }
+
+} // namespace
+
+class TestScope : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void displayScale_data();
+    void displayScale();
+    void graticuleGeometry_data();
+    void graticuleGeometry();
+    void timeLabels_data();
+    void timeLabels();
+    void amplitudeLabels_data();
+    void amplitudeLabels();
+    void traceRows_data();
+    void traceRows();
+    void traceColumns_data();
+    void traceColumns();
+
+    void graticulePixels_data();
+    void graticulePixels();
+    void labelCells();
+    void missingTimeLeavesTicksBare();
+    void timeTicksNeedFortyPixels();
+
+    void traceOfDefaultRun_data();
+    void traceOfDefaultRun();
+    void singleSampleIsFlatOnAxis();
+    void traceEnds();
+    void traceSurvivesBadRuns();
+
+    void bmpHeaders();
+    void bmpRowPadding_data();
+    void bmpRowPadding();
+    void saveRoundTrip();
+    void saveReplacesWholeFile();
+    void saveFailures_data();
+    void saveFailures();
+    void failedWriteKeepsOldFile();
+
+private:
+    SimulationState m_run; // the default run, 1,000,000 samples
+};
+
+void TestScope::initTestCase()
+{
+    // The system's failure texts are compared in English.
+    std::setlocale(LC_MESSAGES, "C");
+    RunTransient(m_run, Boxes());
+    QCOMPARE(m_run.LastIndex, 999'999);
+}
+
+void TestScope::displayScale_data()
+{
+    QTest::addColumn<int>("gainPosition");
+    QTest::addColumn<int>("shiftPosition");
+    QTest::addColumn<Signal>("signal");
+    QTest::addColumn<float>("gain");
+    QTest::addColumn<int>("shift");
+
+    QTest::newRow("defaults") << 1000 << 50 << Signal::IL6 << 1000.0f << 0;
+    QTest::newRow("IL7 keeps the gain") << 1000 << 50 << Signal::IL7 << 1000.0f << 0;
+    QTest::newRow("UC2 divides by 100") << 1000 << 50 << Signal::UC2 << 10.0f << 0;
+    QTest::newRow("UC2 quotient as float") << 7 << 50 << Signal::UC2 << 0.07f << 0;
+    QTest::newRow("UC2 least gain") << 1 << 50 << Signal::UC2 << 0.01f << 0;
+    QTest::newRow("most gain") << 2000 << 50 << Signal::IL6 << 2000.0f << 0;
+    QTest::newRow("shift down") << 1000 << 60 << Signal::IL6 << 1000.0f << 40;
+    QTest::newRow("shift up") << 1000 << 40 << Signal::IL6 << 1000.0f << -40;
+    QTest::newRow("shift slider at 0") << 1000 << 0 << Signal::IL6 << 1000.0f << -200;
+    QTest::newRow("shift slider at 100") << 1000 << 100 << Signal::UC2 << 10.0f << 200;
+}
+
+void TestScope::displayScale()
+{
+    QFETCH(int, gainPosition);
+    QFETCH(int, shiftPosition);
+    QFETCH(Signal, signal);
+    QFETCH(float, gain);
+    QFETCH(int, shift);
+
+    const DisplayScale scale = makeDisplayScale(gainPosition, shiftPosition, signal);
+    QVERIFY2(scale.gain == gain, qPrintable(QString::number(scale.gain, 'g', 9)));
+    QCOMPARE(scale.shift, shift);
+    QCOMPARE(scale.signal, signal);
+}
+
+void TestScope::graticuleGeometry_data()
+{
+    QTest::addColumn<QSize>("client");
+    QTest::addColumn<int>("shiftPosition");
+    QTest::addColumn<int>("mid");
+    QTest::addColumn<int>("axisY");
+    QTest::addColumn<int>("timeTicks");
+    QTest::addColumn<int>("firstAmplitudeTick");
+    QTest::addColumn<int>("lastAmplitudeTick");
+
+    QTest::newRow("design size") << kDesignSize << 50 << 161 << 161 << 12 << -7 << 15;
+    QTest::newRow("shift down") << kDesignSize << 60 << 161 << 201 << 12 << -7 << 15;
+    QTest::newRow("shift up") << kDesignSize << 40 << 161 << 121 << 12 << -7 << 15;
+    QTest::newRow("even height") << QSize(517, 324) << 50 << 162 << 162 << 12 << -7 << 15;
+    // (5 - 6) / 2 + 3 = 2.5: the halving is real, not an integer division.
+    QTest::newRow("halving before truncation") << QSize(100, 5) << 50 << 2 << 2 << 2 << 0 << 0;
+    QTest::newRow("narrower than a tick") << QSize(39, 323) << 50 << 161 << 161 << 0 << -7 << 15;
+    QTest::newRow("one tick") << QSize(40, 323) << 50 << 161 << 161 << 1 << -7 << 15;
+    QTest::newRow("amplitude range truncated toward zero") << QSize(517, 45) << 50 << 22 << 22 << 12 << 0 << 1;
+    QTest::newRow("empty client") << QSize(0, 0) << 50 << 0 << 0 << 0 << 0 << 0;
+    QTest::newRow("invalid size taken as empty") << QSize(-1, -1) << 50 << 0 << 0 << 0 << 0 << 0;
+    QTest::newRow("beyond any window") << QSize(1 << 30, 1 << 30) << 50 << (1 << 23) << (1 << 23) << 419'430
+                                       << -419'430 << 838'860;
+}
+
+void TestScope::graticuleGeometry()
+{
+    QFETCH(QSize, client);
+    QFETCH(int, shiftPosition);
+    QFETCH(int, mid);
+    QFETCH(int, axisY);
+    QFETCH(int, timeTicks);
+    QFETCH(int, firstAmplitudeTick);
+    QFETCH(int, lastAmplitudeTick);
+
+    const Graticule g =
+        makeGraticule(client.width(), client.height(), makeDisplayScale(1000, shiftPosition, Signal::IL6));
+    QCOMPARE(g.mid, mid);
+    QCOMPARE(g.axisY, axisY);
+    QCOMPARE(g.timeTicks, timeTicks);
+    QCOMPARE(g.firstAmplitudeTick, firstAmplitudeTick);
+    QCOMPARE(g.lastAmplitudeTick, lastAmplitudeTick);
+}
+
+void TestScope::timeLabels_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("analysisTime"); // the box's text; empty: no number
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QString>("labels");        // left to right; "none": not written
+
+    QTest::newRow("design size") << 517 << "1" << "," << "0,1 0,2 0,3 0,3 0,4 0,5 0,6 0,6 0,7 0,8 0,9 1";
+    QTest::newRow("point separator") << 517 << "1" << "." << "0.1 0.2 0.3 0.3 0.4 0.5 0.6 0.6 0.7 0.8 0.9 1";
+    QTest::newRow("fractional time") << 517 << "2,5" << "," << "0,3 0,5 0,7 0,9 1,1 1,3 1,5 1,7 1,9 2,1 2,3 2,5";
+    QTest::newRow("negative time truncates toward zero")
+        << 517 << "-1" << "," << "-0,1 -0,2 -0,3 -0,3 -0,4 -0,5 -0,6 -0,6 -0,7 -0,8 -0,9 -1";
+    QTest::newRow("one tick") << 40 << "1" << "," << "2";
+    QTest::newRow("no analysis time") << 517 << "" << ","
+                                      << "none none none none none none none none none none none none";
+    QTest::newRow("beyond 64 bits from the fifth tick")
+        << 517 << "2E18" << ","
+        << "3,09477756286267E17 4,642166344294E17 6,18955512572534E17 7,73694390715667E17 "
+           "none none none none none none none none";
+    QTest::newRow("beyond 64 bits") << 80 << "1E4000" << "," << "none none";
+}
+
+void TestScope::timeLabels()
+{
+    QFETCH(int, width);
+    QFETCH(QString, analysisTime);
+    QFETCH(QString, separator);
+    QFETCH(QString, labels);
+
+    const Graticule g = makeGraticule(width, 323, makeDisplayScale(1000, 50, Signal::IL6));
+    std::vector<std::optional<long double>> values;
+    for (int i = 1; i <= g.timeTicks; ++i)
+        values.push_back(g.timeLabel(i, analysisTimeOf(analysisTime)));
+    QCOMPARE(labelTexts(values, separator.toUtf8().constData()), labels);
+}
+
+void TestScope::amplitudeLabels_data()
+{
+    QTest::addColumn<DisplayScale>("scale");
+    QTest::addColumn<int>("lowestTickY"); // tick j = 0
+    QTest::addColumn<QString>("labels");  // j = 0..8, upward
+
+    QTest::newRow("IL6") << makeDisplayScale(1000, 50, Signal::IL6) << 321
+                         << "-0,16 -0,12 -0,08 -0,04 0 0,04 0,08 0,12 0,16";
+    QTest::newRow("UC2 per volt") << makeDisplayScale(1000, 50, Signal::UC2) << 321
+                                  << "-16 -12 -8 -4 0 4 8 12 16";
+    QTest::newRow("shift moves the ticks, not the values")
+        << makeDisplayScale(1000, 60, Signal::IL6) << 361 << "-0,16 -0,12 -0,08 -0,04 0 0,04 0,08 0,12 0,16";
+    QTest::newRow("shift up") << makeDisplayScale(1000, 40, Signal::IL7) << 281
+                              << "-0,16 -0,12 -0,08 -0,04 0 0,04 0,08 0,12 0,16";
+    QTest::newRow("truncated toward zero") << makeDisplayScale(3, 50, Signal::IL6) << 321
+                                           << "-53,33 -40 -26,66 -13,33 0 13,33 26,66 40 53,33";
+    QTest::newRow("least gain") << makeDisplayScale(1, 50, Signal::UC2) << 321
+                                << "-16000 -12000 -8000 -4000 0 4000 8000 12000 16000";
+    QTest::newRow("zero gain leaves them out")
+        << DisplayScale{0, 0, Signal::IL6} << 321 << "none none none none none none none none none";
+}
+
+void TestScope::amplitudeLabels()
+{
+    QFETCH(DisplayScale, scale);
+    QFETCH(int, lowestTickY);
+    QFETCH(QString, labels);
+
+    const Graticule g = makeGraticule(kDesignSize.width(), kDesignSize.height(), scale);
+    std::vector<std::optional<long double>> values;
+    for (int j = 0; j <= 8; ++j) {
+        QCOMPARE(g.amplitudeTickY(j), lowestTickY - 40 * j);
+        values.push_back(g.amplitudeLabel(j));
+    }
+    QCOMPARE(labelTexts(values, ","), labels);
+}
+
+void TestScope::traceRows_data()
+{
+    QTest::addColumn<double>("sample");
+    QTest::addColumn<DisplayScale>("scale");
+    QTest::addColumn<int>("y");
+
+    const DisplayScale il6 = makeDisplayScale(1000, 50, Signal::IL6);
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("zero on the axis") << 0.0 << il6 << 161;
+    QTest::newRow("half height kept exact") << 0.0006 << il6 << 162;
+    QTest::newRow("settled IL6") << 0.0207692 << il6 << 182;
+    QTest::newRow("small negative") << -0.002 << il6 << 159;
+    QTest::newRow("above the top truncates toward zero") << -0.2 << il6 << -38;
+    QTest::newRow("shift added after truncation") << -0.151 << makeDisplayScale(1000, 40, Signal::IL6) << -30;
+    QTest::newRow("UC2 per volt") << 20.76923 << makeDisplayScale(1000, 50, Signal::UC2) << 369;
+    QTest::newRow("far but kept") << 900.0 << il6 << 900'161;
+    QTest::newRow("huge") << 1e300 << il6 << kTraceFarOff;
+    QTest::newRow("huge negative") << -1e300 << il6 << -kTraceFarOff;
+    QTest::newRow("infinite") << inf << il6 << kTraceFarOff;
+    QTest::newRow("negative infinite") << -inf << il6 << -kTraceFarOff;
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << il6 << kTraceFarOff;
+}
+
+void TestScope::traceRows()
+{
+    QFETCH(double, sample);
+    QFETCH(DisplayScale, scale);
+    QFETCH(int, y);
+
+    QCOMPARE(traceY(sample, kDesignSize.height(), scale), y);
+}
+
+void TestScope::traceColumns_data()
+{
+    QTest::addColumn<int>("sampleCount");
+    QTest::addColumn<int>("lastIndex");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("alone"); // no other column shows that sample
+
+    QTest::newRow("first column") << 1'000'000 << 999'999 << 1 << 1934 << true;
+    QTest::newRow("last visible column") << 1'000'000 << 999'999 << 495 << 957'445 << true;
+    // 495 * 4,999,999 does not fit 32 bits.
+    QTest::newRow("product beyond 32 bits") << 5'000'000 << 4'999'999 << 495 << 4'787'233 << true;
+    QTest::newRow("last index beyond the arrays")
+        << 10 << std::numeric_limits<std::int32_t>::max() << 1 << 9 << false;
+    QTest::newRow("negative last index") << 10 << -5 << 1 << 0 << false;
+    QTest::newRow("single sample") << 1 << 0 << 300 << 0 << false;
+}
+
+void TestScope::traceColumns()
+{
+    QFETCH(int, sampleCount);
+    QFETCH(int, lastIndex);
+    QFETCH(int, column);
+    QFETCH(int, index);
+    QFETCH(bool, alone);
+
+    QCOMPARE(traceSampleIndex(column, lastIndex, kDesignSize.width(), std::size_t(sampleCount)), std::size_t(index));
+
+    // A spike at that sample shows in that column.
+    std::vector<double> samples(static_cast<std::size_t>(sampleCount), 0.0);
+    samples[static_cast<std::size_t>(index)] = 0.05; // row 211
+    const QImage image = traceImage(makeDisplayScale(1000, 50, Signal::IL6), samples, lastIndex);
+    QVERIFY(greenAt(image, column + 21, 211));
+    if (alone)
+        QCOMPARE(countPixels(image, QRect(0, 211, image.width(), 1), kGreen), 1);
+}
+
+void TestScope::graticulePixels_data()
+{
+    QTest::addColumn<int>("shiftPosition");
+    QTest::addColumn<int>("axisY");
+
+    QTest::newRow("centred") << 50 << 161;
+    QTest::newRow("shifted down") << 60 << 201;
+    QTest::newRow("shifted up") << 40 << 121;
+}
+
+void TestScope::graticulePixels()
+{
+    QFETCH(int, shiftPosition);
+    QFETCH(int, axisY);
+
+    const QImage image = graticuleImage(makeDisplayScale(1000, shiftPosition, Signal::IL6), 1.0L);
+    const auto expect = [&image](int x, int y, QRgb colour) {
+        QVERIFY2(image.pixel(x, y) == colour,
+                 qPrintable(QStringLiteral("(%1, %2) is %3").arg(x).arg(y).arg(pixelName(image.pixel(x, y)))));
+    };
+
+    // Background over the whole client.
+    expect(0, 0, kBlack);
+    expect(516, 322, kBlack);
+    expect(516, 0, kBlack);
+
+    // Horizontal axis: rows axisY - 1 and axisY, from x = 20 up to but not
+    // including its end point x = 514.
+    expect(80, axisY, kWhite);
+    expect(80, axisY - 1, kWhite);
+    expect(80, axisY + 1, kBlack);
+    expect(80, axisY - 2, kBlack);
+    expect(513, axisY, kWhite);
+    expect(514, axisY, kBlack);
+
+    // Vertical axis: columns 19 and 20 from y = 3, whatever the shift.
+    expect(19, 30, kWhite);
+    expect(20, 30, kWhite);
+    expect(18, 30, kBlack);
+    expect(21, 30, kBlack);
+    expect(20, 3, kWhite);
+    expect(20, 2, kBlack);
+
+    // Time ticks: columns x - 1 and x, rows axisY - 10 to axisY + 9.
+    for (int x = 60; x <= 500; x += 40) {
+        expect(x, axisY + 5, kWhite);
+        expect(x - 1, axisY - 5, kWhite);
+        expect(x + 1, axisY + 5, kBlack);
+        expect(x - 2, axisY + 5, kBlack);
+    }
+    expect(60, axisY - 10, kWhite);
+    expect(60, axisY + 9, kWhite);
+    expect(60, axisY - 11, kBlack);
+    expect(60, axisY + 10, kBlack);
+
+    // Amplitude ticks move with the axis: j = 3 lies 40 px below it.
+    const int y = axisY + 40;
+    expect(10, y, kWhite);
+    expect(29, y - 1, kWhite);
+    expect(30, y, kBlack);
+    expect(9, y, kBlack);
+    expect(15, y + 1, kBlack);
+    expect(15, y - 2, kBlack);
+}
+
+void TestScope::labelCells()
+{
+    const QImage image = graticuleImage(makeDisplayScale(1000, 50, Signal::IL6), 1.0L);
+    const QFontMetrics metrics(labelFont());
+    const auto cellOf = [&metrics](QPoint topLeft, const QString &text) {
+        return QRect(topLeft, QSize(metrics.horizontalAdvance(text), metrics.height()));
+    };
+
+    // Amplitude labels at (2, y + 5), on an opaque cell that cuts the
+    // vertical axis; the axis stays white just above it.
+    const QRect cell = cellOf(QPoint(2, 286), QStringLiteral("-0,12"));
+    QVERIFY(cell.right() >= 20);
+    QVERIFY(countPixels(image, cell, kWhite) > 0);
+    QCOMPARE(image.pixel(19, cell.top()), kBlack);
+    QCOMPARE(image.pixel(20, cell.top()), kBlack);
+    QCOMPARE(image.pixel(20, cell.top() - 1), kWhite);
+    QCOMPARE(image.pixel(20, cell.bottom() + 1), kWhite);
+    QCOMPARE(countPixels(image, QRect(0, cell.top(), 2, cell.height()), kWhite), 0);
+    QCOMPARE(countPixels(image, QRect(cell.right() + 1, cell.top(), 8, cell.height()), kWhite), 0);
+
+    // The label at the axis is "0", too narrow to reach it.
+    const QRect zero = cellOf(QPoint(2, 166), QStringLiteral("0"));
+    QVERIFY(countPixels(image, zero, kWhite) > 0);
+    QCOMPARE(image.pixel(20, zero.top()), kWhite);
+
+    // Time labels at (x, axisY + 20).
+    for (int x = 60; x <= 500; x += 40) {
+        const QRect below(x, 181, 14, metrics.height());
+        QVERIFY2(countPixels(image, below, kWhite) > 0, qPrintable(QString::number(x)));
+    }
+    QCOMPARE(countPixels(image, QRect(21, 171, 496, 10), kWhite), 0);
+
+    // The lowest tick is drawn; its label falls below the client.
+    QCOMPARE(image.pixel(15, 321), kWhite);
+}
+
+void TestScope::missingTimeLeavesTicksBare()
+{
+    for (const std::optional<long double> time :
+         {std::optional<long double>(), std::optional<long double>(1e30L),
+          std::optional<long double>(std::numeric_limits<long double>::quiet_NaN()),
+          std::optional<long double>(std::numeric_limits<long double>::infinity())}) {
+        const QImage image = graticuleImage(makeDisplayScale(1000, 50, Signal::IL6), time);
+        QCOMPARE(countPixels(image, QRect(31, 171, 486, 152), kWhite), 0);
+        QCOMPARE(image.pixel(60, 165), kWhite); // the ticks stay
+        QCOMPARE(image.pixel(500, 165), kWhite);
+    }
+}
+
+void TestScope::timeTicksNeedFortyPixels()
+{
+    // The client is smaller than the image, so a tick beyond it would show.
+    const DisplayScale scale = makeDisplayScale(1000, 50, Signal::IL6);
+    const QImage narrow = graticuleImage(scale, 1.0L, QSize(39, 323), kDesignSize);
+    QCOMPARE(narrow.pixel(60, 165), kUnpainted);
+    QCOMPARE(narrow.pixel(38, 322), kBlack);
+    QCOMPARE(narrow.pixel(39, 0), kUnpainted);
+
+    const QImage one = graticuleImage(scale, 1.0L, QSize(40, 323), kDesignSize);
+    QCOMPARE(one.pixel(60, 165), kWhite);
+    QCOMPARE(one.pixel(100, 165), kUnpainted);
+}
+
+void TestScope::traceOfDefaultRun_data()
+{
+    QTest::addColumn<Signal>("signal");
+    QTest::addColumn<int>("shiftPosition");
+    QTest::addColumn<int>("startY");
+    QTest::addColumn<int>("settledY");
+
+    QTest::newRow("IL6") << Signal::IL6 << 50 << 161 << 182;
+    QTest::newRow("IL7") << Signal::IL7 << 50 << 161 << 192;
+    QTest::newRow("UC2 below the bottom") << Signal::UC2 << 50 << 161 << 369;
+    QTest::newRow("IL6 shifted up") << Signal::IL6 << 40 << 121 << 142;
+}
+
+void TestScope::traceOfDefaultRun()
+{
+    QFETCH(Signal, signal);
+    QFETCH(int, shiftPosition);
+    QFETCH(int, startY);
+    QFETCH(int, settledY);
+
+    const std::vector<double> &samples =
+        signal == Signal::IL6 ? m_run.IL6 : (signal == Signal::IL7 ? m_run.IL7 : m_run.UC2);
+    const DisplayScale scale = makeDisplayScale(1000, shiftPosition, signal);
+
+    // Taller than the client, to see where a trace below it goes.
+    QImage image = filledImage(QSize(517, 400), kUnpainted);
+    {
+        QPainter painter(&image);
+        painter.setFont(labelFont());
+        paintGraticule(painter, kDesignSize, scale, 1.0L, ",");
+        paintTrace(painter, kDesignSize, scale, samples, m_run.LastIndex);
+    }
+    QVERIFY(greenAt(image, 21, startY));
+    QCOMPARE(countPixels(image, QRect(0, 0, 21, 400), kGreen), 0);
+    QVERIFY(greenAt(image, 516, settledY));
+    // From x = 300 on, the trace keeps to its settled row.
+    QCOMPARE(countPixels(image, QRect(300, 0, 217, 400), kGreen),
+             countPixels(image, QRect(300, settledY, 217, 1), kGreen));
+    if (signal == Signal::UC2) {
+        // A dip of a pixel or two above the axis, then down out of sight.
+        int highest = 400;
+        for (int x = 21; x < 517; ++x)
+            for (int y = 0; y < highest; ++y)
+                if (greenAt(image, x, y))
+                    highest = y;
+        QVERIFY2(highest == 159 || highest == 160, qPrintable(QString::number(highest)));
+        QCOMPARE(countPixels(image, QRect(300, 0, 217, 323), kGreen), 0);
+    }
+}
+
+void TestScope::singleSampleIsFlatOnAxis()
+{
+    const std::vector<double> samples{0.0};
+    const QImage image = traceImage(makeDisplayScale(1000, 50, Signal::IL6), samples, 0);
+    QCOMPARE(countPixels(image, QRect(21, 161, 496, 1), kGreen), 496);
+    QCOMPARE(countPixels(image, image.rect(), kGreen), 496);
+}
+
+void TestScope::traceEnds()
+{
+    const DisplayScale scale = makeDisplayScale(1000, 50, Signal::IL6);
+
+    // The first column rises: its start point is still drawn.
+    std::vector<double> rising(1000, -0.05);
+    rising[0] = 0;
+    const QImage image = traceImage(scale, rising, 999);
+    QVERIFY(greenAt(image, 21, 161));
+    QVERIFY(greenAt(image, 22, 111));
+
+    // One column: a single segment whose end point is not drawn. None: nothing.
+    const std::vector<double> flat(10, 0.0);
+    const QImage one = traceImage(scale, flat, 9, QSize(22, 323), kDesignSize);
+    QVERIFY(greenAt(one, 21, 161));
+    QCOMPARE(countPixels(one, one.rect(), kGreen), 1);
+    const QImage none = traceImage(scale, flat, 9, QSize(21, 323), kDesignSize);
+    QCOMPARE(countPixels(none, none.rect(), kGreen), 0);
+
+    // The last point lies at x = width, outside the client.
+    const QImage wide = traceImage(scale, flat, 9, kDesignSize, QSize(600, 323));
+    QVERIFY(greenAt(wide, 516, 161));
+    QVERIFY(!greenAt(wide, 517, 161));
+}
+
+void TestScope::traceSurvivesBadRuns()
+{
+    const DisplayScale scale = makeDisplayScale(1000, 50, Signal::IL6);
+
+    // One sample per column; runaway values leave the picture their way.
+    std::vector<double> wild(517, 0.0);
+    wild[10] = 1e300;
+    wild[20] = -1e300;
+    wild[30] = std::numeric_limits<double>::quiet_NaN();
+    wild[40] = -std::numeric_limits<double>::infinity();
+    const QImage image = traceImage(scale, wild, 517);
+    QVERIFY(countPixels(image, QRect(30, 322, 2, 1), kGreen) > 0);
+    QCOMPARE(countPixels(image, QRect(30, 0, 2, 1), kGreen), 0);
+    QVERIFY(countPixels(image, QRect(40, 0, 2, 1), kGreen) > 0);
+    QCOMPARE(countPixels(image, QRect(40, 322, 2, 1), kGreen), 0);
+    QVERIFY(countPixels(image, QRect(50, 322, 2, 1), kGreen) > 0);
+    QVERIFY(countPixels(image, QRect(60, 0, 2, 1), kGreen) > 0);
+    QVERIFY(greenAt(image, 100, 161));
+
+    // A failed run's last index far beyond a short span.
+    const std::vector<double> shortSpan{0.0, 0.0, 0.01};
+    const QImage beyond = traceImage(scale, shortSpan, std::numeric_limits<std::int32_t>::max());
+    QVERIFY(greenAt(beyond, 300, 171));
+    const QImage negative = traceImage(scale, shortSpan, std::numeric_limits<std::int32_t>::min());
+    QVERIFY(greenAt(negative, 300, 161));
+
+    // An empty span draws nothing; nor does a client of no size.
+    const QImage empty = traceImage(scale, {}, 999'999);
+    QCOMPARE(countPixels(empty, empty.rect(), kGreen), 0);
+    const QImage invalid = traceImage(scale, shortSpan, 2, QSize(-1, -1));
+    QCOMPARE(countPixels(invalid, invalid.rect(), kGreen), 0);
+    const QImage narrow = graticuleImage(scale, 1e4000L, QSize(-5, 400));
+    QCOMPARE(narrow.pixel(0, 0), kUnpainted);
+    QCOMPARE(narrow.pixel(20, 100), kWhite);
+}
+
+void TestScope::bmpHeaders()
+{
+    // 2 x 3 pixels: rows of 6 bytes padded to 8, bottom row first, BGR.
+    QImage image(2, 3, QImage::Format_RGB32);
+    image.setPixel(0, 0, qRgb(0x01, 0x02, 0x03));
+    image.setPixel(1, 0, qRgb(0x04, 0x05, 0x06));
+    image.setPixel(0, 1, qRgb(0x11, 0x12, 0x13));
+    image.setPixel(1, 1, qRgb(0x14, 0x15, 0x16));
+    image.setPixel(0, 2, qRgb(0x21, 0x22, 0x23));
+    image.setPixel(1, 2, qRgb(0x24, 0x25, 0x26));
+
+    const QByteArray expected = QByteArray::fromHex("424d"         // "BM"
+                                                    "4e000000"     // file size, 78
+                                                    "00000000"     // reserved
+                                                    "36000000"     // pixels at 54
+                                                    "28000000"     // information header size, 40
+                                                    "02000000"     // width
+                                                    "03000000"     // height, bottom-up
+                                                    "0100"         // planes
+                                                    "1800"         // bits per pixel
+                                                    "00000000"     // uncompressed
+                                                    "18000000"     // pixel bytes, 24
+                                                    "c40e0000"     // 3780 px/m
+                                                    "c40e0000"     // 3780 px/m
+                                                    "00000000"     // colours used
+                                                    "00000000"     // important colours
+                                                    "232221262524" // bottom row
+                                                    "0000"
+                                                    "131211161514"
+                                                    "0000"
+                                                    "030201060504" // top row
+                                                    "0000");
+    QCOMPARE(encodeBmp(image).toHex(), expected.toHex());
+
+    // Other formats are written as their colours.
+    QImage indexed = image.convertToFormat(QImage::Format_Indexed8);
+    QCOMPARE(encodeBmp(indexed).toHex(), expected.toHex());
+}
+
+void TestScope::bmpRowPadding_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("rowBytes");
+
+    QTest::newRow("one pixel") << 1 << 1 << 4;
+    QTest::newRow("three bytes of padding") << 5 << 2 << 16;
+    QTest::newRow("no padding") << 4 << 3 << 12;
+    QTest::newRow("one byte of padding") << 3 << 7 << 12;
+    QTest::newRow("design size") << 517 << 323 << 1552;
+}
+
+void TestScope::bmpRowPadding()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, rowBytes);
+
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(x * 37 % 256, y * 53 % 256, (x + 3 * y) % 256));
+
+    const QByteArray bmp = encodeBmp(image);
+    const auto field = [&bmp](int at) { return qFromLittleEndian<quint32>(bmp.constData() + at); };
+    QCOMPARE(bmp.size(), 54 + rowBytes * height);
+    QCOMPARE(field(2), quint32(bmp.size()));
+    QCOMPARE(field(18), quint32(width));
+    QCOMPARE(field(22), quint32(height));
+    QCOMPARE(field(34), quint32(rowBytes * height));
+    for (int row = 0; row < height; ++row)
+        for (int at = width * 3; at < rowBytes; ++at)
+            QCOMPARE(bmp.at(54 + row * rowBytes + at), '\0');
+
+    const QImage read = QImage::fromData(bmp, "BMP");
+    QCOMPARE(read.size(), image.size());
+    QCOMPARE(read.convertToFormat(QImage::Format_RGB32), image);
+}
+
+void TestScope::saveRoundTrip()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QImage image = graticuleImage(makeDisplayScale(1000, 50, Signal::IL6), 1.0L);
+    {
+        QPainter painter(&image);
+        paintTrace(painter, kDesignSize, makeDisplayScale(1000, 50, Signal::IL6), m_run.IL6, m_run.LastIndex);
+    }
+    const QString path = dir.filePath(QStringLiteral("scope.bmp"));
+    saveBmp(image, path);
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), encodeBmp(image));
+    const QImage read(path, "BMP");
+    QCOMPARE(read.size(), kDesignSize);
+    QCOMPARE(read.convertToFormat(QImage::Format_RGB32), image);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"scope.bmp"});
+}
+
+void TestScope::saveReplacesWholeFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("scope.bmp"));
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(100'000, 'x'));
+    }
+    QImage image(3, 2, QImage::Format_RGB32);
+    image.fill(qRgb(10, 200, 30));
+    saveBmp(image, path);
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), encodeBmp(image));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"scope.bmp"});
+}
+
+void TestScope::saveFailures_data()
+{
+    QTest::addColumn<QString>("relativePath"); // inside a folder holding "file", "folder/" and nothing else
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("missing folder") << "missing/a.bmp" << "No such file or directory";
+    QTest::newRow("parent is a file") << "file/a.bmp" << "Not a directory";
+    QTest::newRow("path is a folder") << "folder" << "Is a directory";
+}
+
+void TestScope::saveFailures()
+{
+    QFETCH(QString, relativePath);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QDir root(dir.path());
+    QVERIFY(root.mkdir(QStringLiteral("folder")));
+    {
+        QFile file(root.filePath(QStringLiteral("file")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+    }
+
+    const QString path = root.filePath(relativePath);
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    try {
+        saveBmp(image, path);
+        QFAIL("saved");
+    } catch (const FileCreateError &error) {
+        QCOMPARE(QString::fromStdString(error.what()),
+                 QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
+    }
+
+    QCOMPARE(root.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{"file", "folder"}));
+    QVERIFY(QDir(root.filePath(QStringLiteral("folder"))).isEmpty());
+    QFile file(root.filePath(QStringLiteral("file")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("kept"));
+}
+
+void TestScope::failedWriteKeepsOldFile()
+{
+    // A file size limit fails the write even for root. The picture is
+    // smaller than a write buffer, so the failure must not wait for commit.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("scope.bmp"));
+    const QByteArray old("the old picture");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    }
+    QImage image(20, 20, QImage::Format_RGB32); // 1254 bytes
+    image.fill(Qt::green);
+
+    rlimit saved{};
+    QVERIFY(getrlimit(RLIMIT_FSIZE, &saved) == 0);
+    rlimit limited = saved;
+    limited.rlim_cur = 1000;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &limited) == 0);
+    QString message;
+    try {
+        saveBmp(image, path);
+    } catch (const FileCreateError &error) {
+        message = QString::fromStdString(error.what());
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    QCOMPARE(message, QStringLiteral("Cannot create file \"%1\". File too large").arg(path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"scope.bmp"});
+}
+
+QTEST_MAIN(TestScope)
+#include "tst_scope.moc"

@@ -1,0 +1,572 @@
+#include "app/ErrorBox.h"
+#include "app/Startup.h"
+#include "app/Unit1.h"
+#include "app/Unit2.h"
+#include "model/Transient.h"
+#include "scope/Unit3.h"
+
+#include <QtTest>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <functional>
+
+using zorvek::Box;
+
+namespace {
+
+struct ShownBox {
+    QString caption;
+    QString text;
+    bool modal = false;
+    bool critical = false;
+};
+
+// Runs the action and closes, through its OK button, every error box it
+// opens, recording what each showed.
+QList<ShownBox> errorBoxesOf(const std::function<void()> &action)
+{
+    QList<ShownBox> shown;
+    QTimer watcher;
+    watcher.setInterval(5);
+    QObject::connect(&watcher, &QTimer::timeout, [&shown] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        shown.append({box->windowTitle(), box->text(), box->windowModality() == Qt::ApplicationModal,
+                      box->icon() == QMessageBox::Critical});
+        box->button(QMessageBox::Ok)->click();
+    });
+    watcher.start();
+    action();
+    watcher.stop();
+    return shown;
+}
+
+// Answers the next file dialog: a path to accept, or an empty one to cancel.
+void answerFileDialog(const QString &path)
+{
+    QTimer::singleShot(0, [path] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        if (path.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->selectFile(path);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+}
+
+void replaceText(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, text);
+}
+
+QRect desktop() { return QGuiApplication::primaryScreen()->virtualGeometry(); }
+
+bool hasGreen(const QImage &image, QRect area)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixelColor(x, y) == QColor(0, 255, 0))
+                return true;
+    return false;
+}
+
+zorvek::SimulationState &state() { return zorvek::simulationState(); }
+
+// Alt with a Cyrillic letter, as a Russian keyboard sends it.
+void pressMnemonic(char16_t letter)
+{
+    const QChar upper(letter);
+    QTest::sendKeyEvent(QTest::Click, Form1, static_cast<Qt::Key>(upper.unicode()), QString(upper.toLower()),
+                        Qt::AltModifier);
+}
+
+} // namespace
+
+class TestWindows : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startUpState();
+    void radioButtonsAreExclusive();
+    void everyInputClearsTraceReady_data();
+    void everyInputClearsTraceReady();
+    void slidersKeepTraceReady();
+    void stepTimeRuleWhileTyping_data();
+    void stepTimeRuleWhileTyping();
+    void emptiedStepBoxShowsConversionError();
+    void runFillsSimulationState();
+    void runFailuresShowErrorBox_data();
+    void runFailuresShowErrorBox();
+    void errorBoxText();
+    void mnemonicsPressButtons();
+    void closingEndsProgram_data();
+    void closingEndsProgram();
+    void aboutBoxPlacementAndEnter();
+    void schematicUnderTheBoxes();
+
+    void oscilloscopePlacement();
+    void hiddenOscilloscopeLosesTrace();
+    void screenshotThroughDialog();
+    void screenshotCancelled();
+    void screenshotToUncreatablePath();
+    void screenshotFolderMustExist();
+};
+
+void TestWindows::init()
+{
+    zorvek::createWindows(QStringLiteral(","));
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+}
+
+void TestWindows::cleanup() { zorvek::destroyWindows(); }
+
+void TestWindows::startUpState()
+{
+    QCOMPARE(Form1->windowTitle(), QStringLiteral("Zorvek v.1.1"));
+    QCOMPARE(Form1->size(), QSize(647, 406));
+    QCOMPARE(Form1->frameGeometry().left(), desktop().left());
+    QCOMPARE(Form1->frameGeometry().bottom() + 1, desktop().top() + desktop().height() - 40);
+
+    const char *defaults[] = {"1", "1", "30", "0,2", "1", "0,5", "0,5", "0,05", "300", "10"};
+    for (int i = 1; i <= 10; ++i)
+        QCOMPARE(Form1->edit(static_cast<Box>(i))->text(), QString::fromLatin1(defaults[i - 1]));
+    QVERIFY(Form1->RadioButton1->isChecked());
+    QVERIFY(!Form1->RadioButton2->isChecked() && !Form1->RadioButton3->isChecked());
+    QCOMPARE(Form1->TrackBar1->value(), 1000);
+    QCOMPARE(Form1->TrackBar2->value(), 50);
+    QVERIFY(!state().TraceReady);
+    QCOMPARE(QApplication::focusWidget(), Form1->BitBtn2);
+
+    // Tab order, with only the checked radio button as a stop.
+    QList<QWidget *> chain{Form1->BitBtn2};
+    for (QWidget *w = Form1->BitBtn2->nextInFocusChain(); w != Form1->BitBtn2 && chain.size() < 100;
+         w = w->nextInFocusChain())
+        if (w->focusPolicy() & Qt::TabFocus && w->window() == Form1 && w->isVisibleTo(Form1))
+            chain.append(w);
+    chain.append(Form1->BitBtn2);
+    const QList<QWidget *> expected = {Form1->BitBtn2, Form1->BitBtn3,   Form1->BitBtn1,     Form1->Button1,
+                                       Form1->Edit1,   Form1->Edit2,     Form1->TrackBar1,   Form1->TrackBar2,
+                                       Form1->Edit3,   Form1->Edit4,     Form1->Edit5,       Form1->Edit6,
+                                       Form1->Edit7,   Form1->Edit8,     Form1->Edit9,       Form1->Edit10,
+                                       Form1->RadioButton1, Form1->BitBtn2};
+    QCOMPARE(chain, expected);
+    QCOMPARE(Form1->BitBtn3->toolTip(), QStringLiteral("Дать скачок!"));
+    QCOMPARE(Form1->Button1->toolTip(), QStringLiteral("Показать окно осциллографа"));
+    QVERIFY(!AboutBox->isVisible());
+    QVERIFY(!Form3->isVisible());
+}
+
+void TestWindows::radioButtonsAreExclusive()
+{
+    QTest::mouseClick(Form1->RadioButton3, Qt::LeftButton);
+    QVERIFY(Form1->RadioButton3->isChecked());
+    QVERIFY(!Form1->RadioButton1->isChecked() && !Form1->RadioButton2->isChecked());
+    QVERIFY(Form1->RadioButton3->focusPolicy() & Qt::TabFocus);
+    QVERIFY(!(Form1->RadioButton1->focusPolicy() & Qt::TabFocus));
+
+    // A click on the checked button leaves it checked.
+    QTest::mouseClick(Form1->RadioButton3, Qt::LeftButton);
+    QVERIFY(Form1->RadioButton3->isChecked());
+    QTest::mouseClick(Form1->RadioButton2, Qt::LeftButton);
+    QVERIFY(Form1->RadioButton2->isChecked());
+    QVERIFY(!Form1->RadioButton1->isChecked() && !Form1->RadioButton3->isChecked());
+}
+
+void TestWindows::everyInputClearsTraceReady_data()
+{
+    QTest::addColumn<int>("box"); // 0..2: the radio buttons instead
+
+    for (int box = 1; box <= 10; ++box)
+        QTest::newRow(qPrintable(QStringLiteral("Edit%1").arg(box))) << box;
+    QTest::newRow("RadioButton2") << -2;
+    QTest::newRow("RadioButton3") << -3;
+}
+
+void TestWindows::everyInputClearsTraceReady()
+{
+    QFETCH(int, box);
+
+    if (box == -2 || box == -3) {
+        // From another signal, so that the click is a change.
+        Form1->RadioButton1->setChecked(box == -3 ? false : true);
+    }
+    QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton);
+    QVERIFY(state().TraceReady);
+    if (box > 0)
+        QTest::keyClicks(Form1->edit(static_cast<Box>(box)), QStringLiteral("0"));
+    else
+        QTest::mouseClick(box == -2 ? Form1->RadioButton2 : Form1->RadioButton3, Qt::LeftButton);
+    QVERIFY(!state().TraceReady);
+}
+
+void TestWindows::slidersKeepTraceReady()
+{
+    QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton);
+    Form1->TrackBar1->setValue(500);
+    Form1->TrackBar2->setValue(60);
+    QVERIFY(state().TraceReady);
+    Form3->showOscilloscope();
+    Form3->hide();
+    QVERIFY(state().TraceReady);
+}
+
+void TestWindows::stepTimeRuleWhileTyping_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("typedBox"); // "step" or "time"
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<QString>("stepAfter");
+
+    QTest::newRow("longer analysis time") << "1" << "time" << "5" << "1" << "5";
+    QTest::newRow("shorter analysis time") << "1" << "time" << "0,5" << "1" << "1";
+    QTest::newRow("step below analysis time") << "1" << "step" << "2" << "3" << "3";
+    QTest::newRow("equal numbers written differently") << "1" << "time" << "1,0" << "1" << "1";
+}
+
+void TestWindows::stepTimeRuleWhileTyping()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, typedBox);
+    QFETCH(QString, typed);
+    QFETCH(QString, time);
+    QFETCH(QString, stepAfter);
+
+    // Set up without going through a state where the step is below the time.
+    Form1->Edit2->setText(QStringLiteral("0"));
+    Form1->Edit1->setText(step);
+    Form1->Edit2->setText(time);
+    QCOMPARE(Form1->Edit1->text(), typedBox == QLatin1String("step") ? time : step);
+
+    const QList<ShownBox> boxes =
+        errorBoxesOf([&] { replaceText(typedBox == QLatin1String("step") ? Form1->Edit1 : Form1->Edit2, typed); });
+    QVERIFY(boxes.isEmpty());
+    QCOMPARE(Form1->Edit1->text(), stepAfter);
+}
+
+void TestWindows::emptiedStepBoxShowsConversionError()
+{
+    const QList<ShownBox> boxes = errorBoxesOf([] {
+        Form1->Edit1->setFocus();
+        QTest::keyClick(Form1->Edit1, Qt::Key_Backspace);
+    });
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].caption, QStringLiteral("tst_windows"));
+    QCOMPARE(boxes[0].text, QStringLiteral("'' is not a valid floating point value."));
+    QVERIFY(boxes[0].modal && boxes[0].critical);
+    QCOMPARE(Form1->Edit1->text(), QString());
+    // The program goes on: typing a number again is fine.
+    QVERIFY(errorBoxesOf([] { QTest::keyClicks(Form1->Edit1, QStringLiteral("2")); }).isEmpty());
+    QCOMPARE(Form1->Edit1->text(), QStringLiteral("2"));
+}
+
+void TestWindows::runFillsSimulationState()
+{
+    Form3->showOscilloscope();
+    QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton);
+    QVERIFY(state().TraceReady);
+    QCOMPARE(state().LastIndex, 999'999);
+    QCOMPARE(state().IL6.size(), std::size_t{1'000'000});
+    QCOMPARE(Form3->surface().pixelColor(21, 161), QColor(0, 255, 0));
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+}
+
+void TestWindows::runFailuresShowErrorBox_data()
+{
+    QTest::addColumn<int>("box");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("not a number") << 4 << "x" << "'x' is not a valid floating point value.";
+    QTest::newRow("zero inductance") << 4 << "0" << "Floating point division by zero.";
+    QTest::newRow("overflow") << 3 << "1e400" << "Floating point overflow.";
+}
+
+void TestWindows::runFailuresShowErrorBox()
+{
+    QFETCH(int, box);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+
+    Form3->showOscilloscope();
+    Form1->edit(static_cast<Box>(box))->setText(text);
+    const QList<ShownBox> boxes = errorBoxesOf([] { QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton); });
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].caption, QStringLiteral("tst_windows"));
+    QCOMPARE(boxes[0].text, message);
+    QVERIFY(!state().TraceReady);
+    QVERIFY(!hasGreen(Form3->surface(), QRect(0, 0, 517, 323)));
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+
+    // The program goes on with the state the handler reached.
+    Form1->edit(static_cast<Box>(box))->setText(box == 3 ? QStringLiteral("30") : QStringLiteral("0,2"));
+    QVERIFY(errorBoxesOf([] { QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton); }).isEmpty());
+    QVERIFY(state().TraceReady);
+}
+
+void TestWindows::errorBoxText()
+{
+    QCOMPARE(zorvek::errorBoxText(QStringLiteral("Range check error")), QStringLiteral("Range check error."));
+    QCOMPARE(zorvek::errorBoxText(QStringLiteral("Cannot create file \"a\". 5")),
+             QStringLiteral("Cannot create file \"a\". 5."));
+    QCOMPARE(zorvek::errorBoxText(QStringLiteral("Done.")), QStringLiteral("Done."));
+    QCOMPARE(zorvek::errorBoxText(QStringLiteral("file \"a\"")), QStringLiteral("file \"a\""));
+    QCOMPARE(zorvek::errorBoxText(QStringLiteral("Ошибка")), QStringLiteral("Ошибка."));
+    QCOMPARE(zorvek::applicationTitle(), QStringLiteral("tst_windows"));
+}
+
+void TestWindows::mnemonicsPressButtons()
+{
+    const auto activate = [] {
+        Form1->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), Form1);
+    };
+    QCOMPARE(Form1->BitBtn1->text(), QStringLiteral("&О программе"));
+    activate();
+    pressMnemonic(u'О');
+    QTRY_VERIFY(AboutBox->isVisible());
+    AboutBox->hide();
+
+    activate();
+    pressMnemonic(u'Ы');
+    QTRY_VERIFY(!Form1->isVisible());
+}
+
+void TestWindows::closingEndsProgram_data()
+{
+    QTest::addColumn<bool>("exitButton");
+    QTest::newRow("exit button") << true;
+    QTest::newRow("close box") << false;
+}
+
+void TestWindows::closingEndsProgram()
+{
+    QFETCH(bool, exitButton);
+
+    // The event loop ends although the other two windows are open.
+    Form3->showOscilloscope();
+    AboutBox->showAbout();
+    QTimer::singleShot(0, [exitButton] {
+        if (exitButton)
+            QTest::mouseClick(Form1->BitBtn2, Qt::LeftButton);
+        else
+            Form1->close();
+    });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(!Form1->isVisible());
+}
+
+void TestWindows::aboutBoxPlacementAndEnter()
+{
+    QTest::mouseClick(Form1->BitBtn1, Qt::LeftButton);
+    QVERIFY(QTest::qWaitForWindowExposed(AboutBox));
+    QCOMPARE(AboutBox->windowTitle(), QStringLiteral("О программе !"));
+    QCOMPARE(AboutBox->size(), QSize(373, 301));
+    const QSize outer = AboutBox->frameGeometry().size();
+    QCOMPARE(AboutBox->frameGeometry().topLeft(),
+             QPoint(std::max(0, (desktop().width() - outer.width()) / 2),
+                    std::max(0, (desktop().height() - outer.height()) / 2)));
+    QCOMPARE(QApplication::focusWidget(), AboutBox->OKButton);
+    QVERIFY(AboutBox->windowFlags() & Qt::WindowStaysOnTopHint);
+
+    // The main window still responds while the box is open.
+    QTest::keyClicks(Form1->Edit3, QStringLiteral("0"));
+    QCOMPARE(Form1->Edit3->text(), QStringLiteral("300"));
+
+    // Enter in the memo does nothing; Enter elsewhere hides the box.
+    AboutBox->activateWindow();
+    AboutBox->Memo1->setFocus();
+    QTest::keyClick(AboutBox->Memo1, Qt::Key_Return);
+    QVERIFY(AboutBox->isVisible());
+    AboutBox->OKButton->setFocus();
+    QTest::keyClick(AboutBox->OKButton, Qt::Key_Return);
+    QVERIFY(!AboutBox->isVisible());
+
+    // It reopens where it was left.
+    AboutBox->move(10, 20);
+    AboutBox->showAbout();
+    QVERIFY(QTest::qWaitForWindowExposed(AboutBox));
+    QCOMPARE(AboutBox->frameGeometry().topLeft(), QPoint(10, 20));
+    QVERIFY(aboutHelpText().contains(QStringLiteral(";-)")));
+}
+
+void TestWindows::schematicUnderTheBoxes()
+{
+    QCOMPARE(Form1->Image1->geometry(), QRect(8, 8, 470, 388));
+    const QPixmap schematic = Form1->Image1->pixmap();
+    QCOMPARE(schematic.deviceIndependentSize().toSize(), QSize(470, 388));
+    const QImage picture = schematic.toImage();
+
+    // Each box, with a point of its element's symbol in picture pixels.
+    struct Element {
+        QLineEdit *box;
+        QPoint symbol;
+    };
+    const Element elements[] = {
+        {Form1->Edit3, {35, 190}},  // E1, the circle's left edge
+        {Form1->Edit4, {114, 28}},  // L6, between two turns of the coil
+        {Form1->Edit5, {216, 22}},  // R3, the box's top
+        {Form1->Edit6, {133, 120}}, // C2, a plate
+        {Form1->Edit7, {216, 238}}, // R4, the box's bottom
+        {Form1->Edit8, {340, 28}},  // L7, between two turns of the coil
+        {Form1->Edit9, {407, 96}},  // R6, the box's left side
+        {Form1->Edit10, {328, 160}}, // I8, the circle's right edge
+    };
+    QList<QWidget *> overlays;
+    for (QWidget *child : Form1->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (child != Form1->Image1 && !child->isWindow() && Form1->Image1->geometry().intersects(child->geometry()))
+            overlays.append(child);
+    for (const Element &element : elements) {
+        const QRect box = element.box->geometry();
+        QVERIFY2(Form1->Image1->geometry().contains(box), qPrintable(element.box->objectName()));
+        const QPoint inWindow = element.symbol + QPoint(8, 8);
+        // Drawn, beside its box, and hidden by no control.
+        QVERIFY2(picture.pixelColor(element.symbol * schematic.devicePixelRatio()).lightness() < 128,
+                 qPrintable(element.box->objectName()));
+        const QPoint gap = inWindow - box.center();
+        QVERIFY2(gap.manhattanLength() < 80, qPrintable(element.box->objectName()));
+        for (QWidget *overlay : overlays)
+            QVERIFY2(!overlay->geometry().contains(inWindow),
+                     qPrintable(element.box->objectName() + " under " + overlay->objectName()));
+    }
+}
+
+void TestWindows::oscilloscopePlacement()
+{
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QVERIFY(QTest::qWaitForWindowExposed(Form3));
+    QCOMPARE(Form3->windowTitle(), QStringLiteral("Осциллограф"));
+    QCOMPARE(Form3->size(), QSize(517, 323));
+    QVERIFY(Form3->windowFlags() & Qt::WindowStaysOnTopHint);
+    const QRect corner(desktop().left() + desktop().width() - Form3->frameGeometry().width(), desktop().top(),
+                       Form3->frameGeometry().width(), Form3->frameGeometry().height());
+    QCOMPARE(Form3->frameGeometry(), corner);
+    QCOMPARE(Form3->surface().pixelColor(100, 161), QColor(Qt::white)); // the axis
+
+    // Dragged away, the oscilloscope button only brings it to the front.
+    Form3->move(100, 100);
+    QTRY_COMPARE(Form3->frameGeometry().topLeft(), QPoint(100, 100));
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QCOMPARE(Form3->frameGeometry().topLeft(), QPoint(100, 100));
+
+    // Hidden and shown again, it is back in the corner.
+    QTest::mouseClick(Form3->BitBtn1, Qt::LeftButton);
+    QVERIFY(!Form3->isVisible());
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QVERIFY(QTest::qWaitForWindowExposed(Form3));
+    QCOMPARE(Form3->frameGeometry(), corner);
+}
+
+void TestWindows::hiddenOscilloscopeLosesTrace()
+{
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton);
+    QVERIFY(hasGreen(Form3->surface(), QRect(21, 150, 496, 40)));
+
+    QTest::mouseClick(Form3->BitBtn1, Qt::LeftButton);
+    QVERIFY(state().TraceReady);
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QVERIFY(QTest::qWaitForWindowExposed(Form3));
+    QVERIFY(!hasGreen(Form3->surface(), QRect(0, 0, 517, 323)));
+    QCOMPARE(Form3->surface().pixelColor(100, 161), QColor(Qt::white));
+
+    // The next trace redraw brings it back.
+    Form1->TrackBar1->setValue(999);
+    QVERIFY(hasGreen(Form3->surface(), QRect(21, 150, 496, 40)));
+}
+
+void TestWindows::screenshotThroughDialog()
+{
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QVERIFY(QTest::qWaitForWindowExposed(Form3));
+    QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton);
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("shot.bmp"));
+    QCOMPARE(QFileInfo(Form3->SavePictureDialog1->selectedFiles().value(0)).fileName(), QStringLiteral("ScrShot.bmp"));
+    answerFileDialog(path);
+    QVERIFY(errorBoxesOf([] { QTest::mouseClick(Form3->SpeedButton1, Qt::LeftButton); }).isEmpty());
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QCOMPARE(bytes.left(2), QByteArray("BM"));
+    const QImage image(path, "BMP");
+    QCOMPARE(image.size(), Form3->frameGeometry().size());
+    QCOMPARE(image.pixelColor(5, 5), QColor(Qt::black));
+    QCOMPARE(image.pixelColor(100, 161), QColor(Qt::white));
+    QCOMPARE(image.pixelColor(21, 161), QColor(0, 255, 0));
+    // The dialog opens next time with the path just confirmed.
+    QCOMPARE(Form3->SavePictureDialog1->selectedFiles().value(0), path);
+}
+
+void TestWindows::screenshotCancelled()
+{
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QTemporaryDir folder;
+    Form3->SavePictureDialog1->setDirectory(folder.path());
+    answerFileDialog(QString());
+    QVERIFY(errorBoxesOf([] { QTest::mouseClick(Form3->SpeedButton1, Qt::LeftButton); }).isEmpty());
+    QVERIFY(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+void TestWindows::screenshotToUncreatablePath()
+{
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    // A folder that exists but takes no new files, even from root.
+    const QString path = QStringLiteral("/sys/shot.bmp");
+    answerFileDialog(path);
+    const QList<ShownBox> boxes = errorBoxesOf([] { QTest::mouseClick(Form3->SpeedButton1, Qt::LeftButton); });
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].caption, QStringLiteral("tst_windows"));
+    QVERIFY2(boxes[0].text.startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(path)),
+             qPrintable(boxes[0].text));
+    QVERIFY(boxes[0].text.endsWith(QLatin1Char('.')));
+    QVERIFY(!QFileInfo::exists(path));
+}
+
+void TestWindows::screenshotFolderMustExist()
+{
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QTemporaryDir folder;
+    const QString missing = folder.filePath(QStringLiteral("missing/shot.bmp"));
+    QList<ShownBox> warnings;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        dialog->selectFile(missing);
+        // The dialog warns and stays open.
+        warnings = errorBoxesOf([dialog] { QMetaObject::invokeMethod(dialog, "accept"); });
+        QVERIFY(dialog->isVisible());
+        dialog->reject();
+    });
+    QTest::mouseClick(Form3->SpeedButton1, Qt::LeftButton);
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY(warnings[0].text.contains(QStringLiteral("does not exist")));
+    QVERIFY(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
+}
+
+QTEST_MAIN(TestWindows)
+#include "tst_windows.moc"
