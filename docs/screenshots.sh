@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Remakes the README's pictures from the real program after a default run, on
+# a 1280 x 1024 Xvfb screen with no window manager, under a Russian locale.
+# Needs: xvfb, xauth, xdotool, imagemagick. Run from the top of the tree after
+# ./build.sh run or ./build.sh test has built build/default.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ -z "${DISPLAY:-}" ] || [ "${1:-}" != --inside ]; then
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --inside
+fi
+
+LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8 ./build/default/app/zorvek &
+program=$!
+trap 'kill $program 2>/dev/null || true' EXIT
+main=$(xdotool search --sync --name '^Zorvek v.1.1$' | head -1)
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$main")"
+xdotool mousemove $((X + 340)) $((Y + 348)) click 1 # the oscilloscope button
+sleep 1
+xdotool mousemove $((X + 108)) $((Y + 360)) click 1 # the run key
+sleep 1
+xdotool mousemove 640 500
+sleep 0.3
+import -window root /tmp/zorvek-screen.png
+convert /tmp/zorvek-screen.png -crop "647x406+$X+$Y" +repage docs/main-window.png
+convert /tmp/zorvek-screen.png -crop "517x323+763+0" +repage docs/oscilloscope.png
+rm -f /tmp/zorvek-screen.png
