@@ -15,7 +15,7 @@ esac
 
 packages=(cmake make g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev fonts-liberation fonts-dejavu-core)
 if [ "$mode" = test ]; then
-    packages+=(xvfb xauth)
+    packages+=(xvfb xauth clang-format clang-tidy cppcheck)
 fi
 
 missing=()

@@ -9,7 +9,6 @@ namespace zorvek {
 
 // One of our pictures (":/assets/<name>.svg"), rendered at its design size
 // in logical pixels and sharp at the given pixel ratio.
-QPixmap renderAsset(const QString &name, QSize size, qreal devicePixelRatio,
-                    QColor background = Qt::transparent);
+QPixmap renderAsset(const QString &name, QSize size, qreal devicePixelRatio, QColor background = Qt::transparent);
 
 } // namespace zorvek

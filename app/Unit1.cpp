@@ -100,7 +100,7 @@ void TForm1::createControls()
         return created;
     };
     const auto button = [](QWidget *parent, const char *name, const QString &text, QRect geometry,
-                               const QString &hint) {
+                           const QString &hint) {
         auto *created = new QPushButton(text, parent);
         created->setObjectName(QLatin1String(name));
         created->setGeometry(geometry);
@@ -140,8 +140,8 @@ void TForm1::createControls()
 
     BitBtn2 = button(this, "BitBtn2", QStringLiteral("В&ыход"), {535, 320, 81, 41}, QStringLiteral("ВЫХОД"));
     BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    BitBtn3 = button(this, "BitBtn3", QStringLiteral("НАЖМИ МЕНЯ!"), {56, 344, 105, 33},
-                     QStringLiteral("Дать скачок!"));
+    BitBtn3 =
+        button(this, "BitBtn3", QStringLiteral("НАЖМИ МЕНЯ!"), {56, 344, 105, 33}, QStringLiteral("Дать скачок!"));
     BitBtn3->setFont(designFont(Face::TimesNewRoman, 11, true));
     {
         QPalette palette = BitBtn3->palette();
@@ -220,9 +220,9 @@ void TForm1::createControls()
     RadioButton3 = radio("RadioButton3", {160, 136, 17, 17});
     markChecked(RadioButton1);
 
-    QWidget *const tabOrder[] = {BitBtn2, BitBtn3, BitBtn1, Button1,      Edit1,        Edit2,       TrackBar1,
-                                 TrackBar2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9, Edit10,
-                                 RadioButton1, RadioButton2, RadioButton3};
+    QWidget *const tabOrder[] = {BitBtn2,   BitBtn3, BitBtn1,      Button1,      Edit1,       Edit2, TrackBar1,
+                                 TrackBar2, Edit3,   Edit4,        Edit5,        Edit6,       Edit7, Edit8,
+                                 Edit9,     Edit10,  RadioButton1, RadioButton2, RadioButton3};
     QWidget *previous = nullptr;
     for (QWidget *widget : tabOrder) {
         if (previous)
@@ -320,8 +320,8 @@ void TForm1::stepTimeRule()
 {
     guarded([this] {
         zorvek::simulationState().TraceReady = false;
-        const auto replacement = zorvek::stepTimeRule(boxText(Box::Step), boxText(Box::AnalysisTime),
-                                                      m_decimalSeparator);
+        const auto replacement =
+            zorvek::stepTimeRule(boxText(Box::Step), boxText(Box::AnalysisTime), m_decimalSeparator);
         if (replacement)
             Edit1->setText(QString::fromStdString(*replacement));
         DrawGraticule();

@@ -4,7 +4,10 @@
 #include "model/CircuitParams.h"
 #include "model/Transient.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,10 +61,7 @@ void resetPeakMemory()
     }
 }
 
-double megabytes(long kb)
-{
-    return static_cast<double>(kb) * 1024.0 / 1e6;
-}
+double megabytes(long kb) { return static_cast<double>(kb) * 1024.0 / 1e6; }
 
 // The solver's three updates and nothing else: extended precision, the
 // quotients hoisted, each result rounded to double as it is stored.
@@ -99,7 +99,11 @@ volatile double g_fill = 1.0;
 
 bool sameSamples(const std::vector<double> &solver, const double *bare)
 {
-    return solver.size() == kSamples && std::memcmp(solver.data(), bare, kSamples * sizeof(double)) == 0;
+    // Bit for bit, so that a zero of the other sign also counts as a difference.
+    const auto sameBits = [](double a, double b) {
+        return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+    };
+    return solver.size() == kSamples && std::equal(solver.begin(), solver.end(), bare, sameBits);
 }
 
 } // namespace

@@ -18,8 +18,7 @@ class ConversionError : public Error {
 public:
     explicit ConversionError(std::string_view text)
         : Error("'" + std::string(text) + "' is not a valid floating point value")
-    {
-    }
+    {}
 };
 
 class DivisionByZeroError : public Error {

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <locale.h>
+#include <locale.h> // NOLINT(modernize-deprecated-headers): newlocale and locale_t are POSIX
 
 namespace zorvek {
 namespace {
@@ -99,7 +99,7 @@ long double readNumber(std::string_view text, std::string_view decimalSeparator)
 
 double storeAsDouble(long double value)
 {
-    const double stored = static_cast<double>(value);
+    const auto stored = static_cast<double>(value);
     if (std::isinf(stored))
         throw OverflowError();
     return stored;

@@ -6,6 +6,9 @@
 // Numbers as the user types them and as the oscilloscope writes them.
 namespace zorvek {
 
+// 2^63, the first magnitude a 64-bit integer cannot hold.
+inline constexpr long double kInt64Bound = 9223372036854775808.0L;
+
 // Reads a box's text as an extended-precision number, correctly rounded.
 // Accepted, and nothing else: leading spaces; an optional + or -; digits with
 // at most one decimal separator among or after them (at least one digit or the

@@ -104,7 +104,7 @@ std::int32_t sampleCount(double analysisTime, double step)
         throw DivisionByZeroError();
     }
     const long double rounded = std::nearbyint(span / step);
-    if (!(rounded >= -0x1p63L && rounded < 0x1p63L))
+    if (!(rounded >= -kInt64Bound && rounded < kInt64Bound))
         throw InvalidOperationError();
     const auto wide = static_cast<std::int64_t>(rounded);
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(wide)));

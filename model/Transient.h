@@ -11,9 +11,9 @@ namespace zorvek {
 
 // The solver's results, kept for the life of the program.
 struct SimulationState {
-    std::vector<double> IL6; // current through L6, A; sample k at time k*h
-    std::vector<double> IL7; // current through L7, A
-    std::vector<double> UC2; // voltage across C2, V
+    std::vector<double> IL6;    // current through L6, A; sample k at time k*h
+    std::vector<double> IL7;    // current through L7, A
+    std::vector<double> UC2;    // voltage across C2, V
     double IntegrationStep = 0; // h, s
     double AnalysisTime = 0;    // T, s
     std::int32_t LastIndex = 0; // index of the last sample after a run

@@ -41,8 +41,7 @@ QString openFailureReason(const QSaveFile &file, const QString &path)
 
 FileCreateError::FileCreateError(const QString &path, const QString &reason)
     : Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason).toStdString())
-{
-}
+{}
 
 QByteArray encodeBmp(const QImage &image)
 {

@@ -1,5 +1,7 @@
 #include "scope/DisplayScale.h"
 
+#include "model/NumberText.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,7 +15,7 @@ int clientSide(int side) { return std::clamp(side, 0, kMaxClientSide); }
 std::optional<std::int64_t> truncated(long double value)
 {
     const long double whole = std::trunc(value);
-    if (!(whole >= -0x1p63L && whole < 0x1p63L))
+    if (!(whole >= -kInt64Bound && whole < kInt64Bound))
         return std::nullopt;
     return static_cast<std::int64_t>(whole);
 }
@@ -62,8 +64,7 @@ std::optional<long double> Graticule::timeLabel(int i, std::optional<long double
 
 std::optional<long double> Graticule::amplitudeLabel(int j) const
 {
-    const auto hundredths =
-        truncated((static_cast<long double>(shift - axisY) + (j + 0.025L) * 40) * 100 / gain);
+    const auto hundredths = truncated((static_cast<long double>(shift - axisY) + (j + 0.025L) * 40) * 100 / gain);
     if (!hundredths)
         return std::nullopt;
     return static_cast<long double>(*hundredths) / 100;

@@ -11,8 +11,8 @@ namespace zorvek {
 enum class Signal { IL6, IL7, UC2 };
 
 struct DisplayScale {
-    float gain = 1000;          // pixels per ampere, or per volt for UC2
-    int shift = 0;              // pixels the axis moves down
+    float gain = 1000; // pixels per ampere, or per volt for UC2
+    int shift = 0;     // pixels the axis moves down
     Signal signal = Signal::IL6;
 };
 
@@ -25,10 +25,10 @@ struct Graticule {
     int width = 0;
     int height = 0;
     int top = 3;
-    int bottom = 0;             // height - 3
-    int right = 0;              // width - 3
-    int mid = 0;                // halfway between top and bottom, truncated
-    int axisY = 0;              // y0: mid moved down by the shift
+    int bottom = 0; // height - 3
+    int right = 0;  // width - 3
+    int mid = 0;    // halfway between top and bottom, truncated
+    int axisY = 0;  // y0: mid moved down by the shift
     float gain = 1000;
     int shift = 0;
     int timeTicks = 0;          // time ticks are i = 1..timeTicks, left to right

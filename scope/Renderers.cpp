@@ -29,8 +29,8 @@ void writeLabel(QPainter &painter, QPoint topLeft, long double value, std::strin
 
 } // namespace
 
-void paintGraticule(QPainter &painter, QSize client, const DisplayScale &scale,
-                    std::optional<long double> analysisTime, std::string_view decimalSeparator)
+void paintGraticule(QPainter &painter, QSize client, const DisplayScale &scale, std::optional<long double> analysisTime,
+                    std::string_view decimalSeparator)
 {
     const Graticule g = makeGraticule(client.width(), client.height(), scale);
 

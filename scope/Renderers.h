@@ -19,8 +19,8 @@ namespace zorvek {
 // the analysis-time box's number as typed (ms), or nothing when the box holds
 // no number: the time ticks are then drawn without labels. Labels are written
 // in the painter's font with the given decimal separator.
-void paintGraticule(QPainter &painter, QSize client, const DisplayScale &scale,
-                    std::optional<long double> analysisTime, std::string_view decimalSeparator);
+void paintGraticule(QPainter &painter, QSize client, const DisplayScale &scale, std::optional<long double> analysisTime,
+                    std::string_view decimalSeparator);
 
 // The selected signal's waveform, one sample per pixel column. samples holds
 // at least the shortest of the run's arrays; an index never leaves it.

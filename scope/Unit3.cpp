@@ -6,12 +6,12 @@
 #include "scope/BmpFile.h"
 
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFrame>
 #include <QGridLayout>
-#include <QFileIconProvider>
 #include <QLabel>
-#include <QMimeDatabase>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPainter>
 #include <QScreen>
 #include <QShowEvent>
@@ -40,9 +40,9 @@ public:
         const QString chosen = selectedFiles().value(0);
         const QFileInfo file(chosen);
         if (!chosen.isEmpty() && !file.isDir() && !file.absoluteDir().exists()) {
-            QMessageBox::warning(this, windowTitle(),
-                                 QStringLiteral("The folder \"%1\" does not exist.")
-                                     .arg(QDir::toNativeSeparators(file.absolutePath())));
+            QMessageBox::warning(
+                this, windowTitle(),
+                QStringLiteral("The folder \"%1\" does not exist.").arg(QDir::toNativeSeparators(file.absolutePath())));
             return;
         }
         QFileDialog::accept();
@@ -213,8 +213,9 @@ void TForm3::hideEvent(QHideEvent *event)
 void TForm3::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    painter.drawImage(event->rect(), m_surface, QRectF(QPointF(event->rect().topLeft()) * m_surface.devicePixelRatio(),
-                                                       QSizeF(event->rect().size()) * m_surface.devicePixelRatio()));
+    painter.drawImage(event->rect(), m_surface,
+                      QRectF(QPointF(event->rect().topLeft()) * m_surface.devicePixelRatio(),
+                             QSizeF(event->rect().size()) * m_surface.devicePixelRatio()));
 }
 
 void TForm3::FormShow()

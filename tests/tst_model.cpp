@@ -104,28 +104,50 @@ void TestModel::readsAcceptedTexts_data()
     QTest::addColumn<QString>("separator");
     QTest::addColumn<long double>("expected");
 
-    QTest::newRow("integer") << "30" << "," << 30.0L;
-    QTest::newRow("comma fraction") << "0,05" << "," << 0.05L;
-    QTest::newRow("point fraction") << "0.05" << "." << 0.05L;
-    QTest::newRow("one tenth rounded once") << "0,1" << "," << 0.1L;
-    QTest::newRow("spaces around") << "   -1,5  " << "," << -1.5L;
-    QTest::newRow("plus sign") << "+3" << "," << 3.0L;
-    QTest::newRow("lone separator") << "," << "," << 0.0L;
-    QTest::newRow("leading separator") << ",5" << "," << 0.5L;
-    QTest::newRow("trailing separator") << "5," << "," << 5.0L;
-    QTest::newRow("negative lone separator") << "-," << "," << -0.0L;
-    QTest::newRow("exponent without digits") << "1e" << "," << 1.0L;
-    QTest::newRow("exponent sign without digits") << "2E-" << "," << 2.0L;
-    QTest::newRow("negative exponent") << "1e-3" << "," << 1e-3L;
-    QTest::newRow("separator then exponent") << "2,e2" << "," << 200.0L;
-    QTest::newRow("huge exponent") << "1E1000" << "," << 1e1000L;
-    QTest::newRow("exponent with leading zeros") << "1E0500" << "," << 1e500L;
-    QTest::newRow("near the extended maximum") << "1,18E4932" << "," << 1.18e4932L;
-    QTest::newRow("denormal") << "1E-4940" << "," << 1e-4940L;
-    QTest::newRow("below every denormal") << "1E-4999" << "," << 0.0L;
-    QTest::newRow("zero with a huge exponent") << "0E4999" << "," << 0.0L;
-    QTest::newRow("many digits") << "0,3000000000000000000000000000001" << "," << 0.3000000000000000000000000000001L;
-    QTest::newRow("multi-byte separator") << "1\u066b25" << "\u066b" << 1.25L;
+    QTest::newRow("integer") << "30"
+                             << "," << 30.0L;
+    QTest::newRow("comma fraction") << "0,05"
+                                    << "," << 0.05L;
+    QTest::newRow("point fraction") << "0.05"
+                                    << "." << 0.05L;
+    QTest::newRow("one tenth rounded once") << "0,1"
+                                            << "," << 0.1L;
+    QTest::newRow("spaces around") << "   -1,5  "
+                                   << "," << -1.5L;
+    QTest::newRow("plus sign") << "+3"
+                               << "," << 3.0L;
+    QTest::newRow("lone separator") << ","
+                                    << "," << 0.0L;
+    QTest::newRow("leading separator") << ",5"
+                                       << "," << 0.5L;
+    QTest::newRow("trailing separator") << "5,"
+                                        << "," << 5.0L;
+    QTest::newRow("negative lone separator") << "-,"
+                                             << "," << -0.0L;
+    QTest::newRow("exponent without digits") << "1e"
+                                             << "," << 1.0L;
+    QTest::newRow("exponent sign without digits") << "2E-"
+                                                  << "," << 2.0L;
+    QTest::newRow("negative exponent") << "1e-3"
+                                       << "," << 1e-3L;
+    QTest::newRow("separator then exponent") << "2,e2"
+                                             << "," << 200.0L;
+    QTest::newRow("huge exponent") << "1E1000"
+                                   << "," << 1e1000L;
+    QTest::newRow("exponent with leading zeros") << "1E0500"
+                                                 << "," << 1e500L;
+    QTest::newRow("near the extended maximum") << "1,18E4932"
+                                               << "," << 1.18e4932L;
+    QTest::newRow("denormal") << "1E-4940"
+                              << "," << 1e-4940L;
+    QTest::newRow("below every denormal") << "1E-4999"
+                                          << "," << 0.0L;
+    QTest::newRow("zero with a huge exponent") << "0E4999"
+                                               << "," << 0.0L;
+    QTest::newRow("many digits") << "0,3000000000000000000000000000001"
+                                 << "," << 0.3000000000000000000000000000001L;
+    QTest::newRow("multi-byte separator") << "1\u066b25"
+                                          << "\u066b" << 1.25L;
 }
 
 void TestModel::readsAcceptedTexts()
@@ -144,31 +166,56 @@ void TestModel::refusesOtherTexts_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("separator");
 
-    QTest::newRow("empty") << "" << ",";
-    QTest::newRow("only spaces") << "   " << ",";
-    QTest::newRow("lone minus") << "-" << ",";
-    QTest::newRow("lone plus") << "+" << ",";
-    QTest::newRow("exponent alone") << "e5" << ",";
-    QTest::newRow("point under comma") << "0.2" << ",";
-    QTest::newRow("comma under point") << "0,2" << ".";
-    QTest::newRow("two separators") << "1,2,3" << ",";
-    QTest::newRow("thousands space") << "1 000" << ",";
-    QTest::newRow("thousands point") << "1.000,5" << ",";
-    QTest::newRow("leading tab") << "\t1" << ",";
-    QTest::newRow("trailing tab") << "1\t" << ",";
-    QTest::newRow("space after sign") << "- 1" << ",";
-    QTest::newRow("space before exponent") << "1 e5" << ",";
-    QTest::newRow("two signs") << "--1" << ",";
-    QTest::newRow("second exponent") << "1e5e" << ",";
-    QTest::newRow("exponent digit left over") << "1E5000" << ",";
-    QTest::newRow("leftover after leading zeros") << "1E05000" << ",";
-    QTest::newRow("beyond the extended range") << "1E4933" << ",";
-    QTest::newRow("just beyond the maximum") << "1,2E4932" << ",";
-    QTest::newRow("hexadecimal") << "0x10" << ",";
-    QTest::newRow("infinity") << "inf" << ",";
-    QTest::newRow("not a number") << "nan" << ",";
-    QTest::newRow("fullwidth digit") << "\uff11" << ",";
-    QTest::newRow("letter after number") << "5x" << ",";
+    QTest::newRow("empty") << ""
+                           << ",";
+    QTest::newRow("only spaces") << "   "
+                                 << ",";
+    QTest::newRow("lone minus") << "-"
+                                << ",";
+    QTest::newRow("lone plus") << "+"
+                               << ",";
+    QTest::newRow("exponent alone") << "e5"
+                                    << ",";
+    QTest::newRow("point under comma") << "0.2"
+                                       << ",";
+    QTest::newRow("comma under point") << "0,2"
+                                       << ".";
+    QTest::newRow("two separators") << "1,2,3"
+                                    << ",";
+    QTest::newRow("thousands space") << "1 000"
+                                     << ",";
+    QTest::newRow("thousands point") << "1.000,5"
+                                     << ",";
+    QTest::newRow("leading tab") << "\t1"
+                                 << ",";
+    QTest::newRow("trailing tab") << "1\t"
+                                  << ",";
+    QTest::newRow("space after sign") << "- 1"
+                                      << ",";
+    QTest::newRow("space before exponent") << "1 e5"
+                                           << ",";
+    QTest::newRow("two signs") << "--1"
+                               << ",";
+    QTest::newRow("second exponent") << "1e5e"
+                                     << ",";
+    QTest::newRow("exponent digit left over") << "1E5000"
+                                              << ",";
+    QTest::newRow("leftover after leading zeros") << "1E05000"
+                                                  << ",";
+    QTest::newRow("beyond the extended range") << "1E4933"
+                                               << ",";
+    QTest::newRow("just beyond the maximum") << "1,2E4932"
+                                             << ",";
+    QTest::newRow("hexadecimal") << "0x10"
+                                 << ",";
+    QTest::newRow("infinity") << "inf"
+                              << ",";
+    QTest::newRow("not a number") << "nan"
+                                  << ",";
+    QTest::newRow("fullwidth digit") << "\uff11"
+                                     << ",";
+    QTest::newRow("letter after number") << "5x"
+                                         << ",";
 }
 
 void TestModel::refusesOtherTexts()
@@ -205,28 +252,50 @@ void TestModel::formatsGeneral_data()
     QTest::addColumn<QString>("separator");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("zero") << 0.0L << "," << "0";
-    QTest::newRow("negative zero") << -0.0L << "," << "0";
-    QTest::newRow("one") << 1.0L << "," << "1";
-    QTest::newRow("negative fraction") << -0.16L << "," << "-0,16";
-    QTest::newRow("one tenth in extended") << 1.0L / 10 << "," << "0,1";
-    QTest::newRow("point separator") << 1.0L / 10 << "." << "0.1";
-    QTest::newRow("below fixed range") << 1e-5L << "," << "1E-5";
-    QTest::newRow("fixed range starts") << 0.0001L << "," << "0,0001";
-    QTest::newRow("rounds up into fixed range") << 0.00009999999999999999L << "," << "0,0001";
-    QTest::newRow("small fixed digits") << 0.00012345L << "," << "0,00012345";
-    QTest::newRow("fifteen digits") << 999999999999999.0L << "," << "999999999999999";
-    QTest::newRow("rounds up to scientific") << 999999999999999.5L << "," << "1E15";
-    QTest::newRow("fixed range ends") << 1e15L << "," << "1E15";
-    QTest::newRow("too many digits") << 123456789012345678.0L << "," << "1,23456789012346E17";
-    QTest::newRow("beyond fifteen digits") << 0.30000000000000000001L << "," << "0,3";
-    QTest::newRow("scientific fraction") << 1.5e20L << "," << "1,5E20";
-    QTest::newRow("negative exponent") << -2.5e-7L << "," << "-2,5E-7";
-    QTest::newRow("integer and fraction") << 123.456L << "," << "123,456";
-    QTest::newRow("carry through the digits") << 99999.9999999999999L << "," << "100000";
-    QTest::newRow("label tenths") << static_cast<long double>(3) / 10 << "," << "0,3";
-    QTest::newRow("extended exponent") << 1e1000L << "," << "1E1000";
-    QTest::newRow("multi-byte separator") << 1.25L << "\u066b" << "1\u066b25";
+    QTest::newRow("zero") << 0.0L << ","
+                          << "0";
+    QTest::newRow("negative zero") << -0.0L << ","
+                                   << "0";
+    QTest::newRow("one") << 1.0L << ","
+                         << "1";
+    QTest::newRow("negative fraction") << -0.16L << ","
+                                       << "-0,16";
+    QTest::newRow("one tenth in extended") << 1.0L / 10 << ","
+                                           << "0,1";
+    QTest::newRow("point separator") << 1.0L / 10 << "."
+                                     << "0.1";
+    QTest::newRow("below fixed range") << 1e-5L << ","
+                                       << "1E-5";
+    QTest::newRow("fixed range starts") << 0.0001L << ","
+                                        << "0,0001";
+    QTest::newRow("rounds up into fixed range") << 0.00009999999999999999L << ","
+                                                << "0,0001";
+    QTest::newRow("small fixed digits") << 0.00012345L << ","
+                                        << "0,00012345";
+    QTest::newRow("fifteen digits") << 999999999999999.0L << ","
+                                    << "999999999999999";
+    QTest::newRow("rounds up to scientific") << 999999999999999.5L << ","
+                                             << "1E15";
+    QTest::newRow("fixed range ends") << 1e15L << ","
+                                      << "1E15";
+    QTest::newRow("too many digits") << 123456789012345678.0L << ","
+                                     << "1,23456789012346E17";
+    QTest::newRow("beyond fifteen digits") << 0.30000000000000000001L << ","
+                                           << "0,3";
+    QTest::newRow("scientific fraction") << 1.5e20L << ","
+                                         << "1,5E20";
+    QTest::newRow("negative exponent") << -2.5e-7L << ","
+                                       << "-2,5E-7";
+    QTest::newRow("integer and fraction") << 123.456L << ","
+                                          << "123,456";
+    QTest::newRow("carry through the digits") << 99999.9999999999999L << ","
+                                              << "100000";
+    QTest::newRow("label tenths") << static_cast<long double>(3) / 10 << ","
+                                  << "0,3";
+    QTest::newRow("extended exponent") << 1e1000L << ","
+                                       << "1E1000";
+    QTest::newRow("multi-byte separator") << 1.25L << "\u066b"
+                                          << "1\u066b25";
 }
 
 void TestModel::formatsGeneral()
@@ -260,14 +329,30 @@ void TestModel::stepTimeRule_data()
     QTest::addColumn<QString>("analysisTime");
     QTest::addColumn<QString>("replacement"); // empty: no change
 
-    QTest::newRow("longer analysis time") << "1" << "5" << "5";
-    QTest::newRow("shorter analysis time") << "1" << "0,5" << "";
-    QTest::newRow("shorter step") << "2" << "3" << "3";
-    QTest::newRow("equal, written differently") << "1" << "1,0" << "";
-    QTest::newRow("equal the other way") << "1,0" << "1" << "";
-    QTest::newRow("text taken as typed") << "1" << " 1e1 " << " 1e1 ";
-    QTest::newRow("negative numbers") << "-1" << "-5" << "";
-    QTest::newRow("negative step") << "-5" << "-1" << "-1";
+    QTest::newRow("longer analysis time") << "1"
+                                          << "5"
+                                          << "5";
+    QTest::newRow("shorter analysis time") << "1"
+                                           << "0,5"
+                                           << "";
+    QTest::newRow("shorter step") << "2"
+                                  << "3"
+                                  << "3";
+    QTest::newRow("equal, written differently") << "1"
+                                                << "1,0"
+                                                << "";
+    QTest::newRow("equal the other way") << "1,0"
+                                         << "1"
+                                         << "";
+    QTest::newRow("text taken as typed") << "1"
+                                         << " 1e1 "
+                                         << " 1e1 ";
+    QTest::newRow("negative numbers") << "-1"
+                                      << "-5"
+                                      << "";
+    QTest::newRow("negative step") << "-5"
+                                   << "-1"
+                                   << "-1";
 }
 
 void TestModel::stepTimeRule()
@@ -342,12 +427,18 @@ void TestModel::sampleCounts_data()
     QTest::addColumn<QString>("analysisTime");
     QTest::addColumn<int>("samples");
 
-    QTest::newRow("defaults") << "1" << "1" << 1'000'000;
-    QTest::newRow("step 2") << "2" << "1" << 500'000;
-    QTest::newRow("half-way rounds down to even") << "400000" << "1" << 2;
-    QTest::newRow("half-way rounds up to even") << "400000" << "3" << 8;
-    QTest::newRow("negative numbers in both") << "-1" << "-5" << 5'000'000;
-    QTest::newRow("low 32 bits of 2^32 + 5") << "1" << "4294,967301" << 5;
+    QTest::newRow("defaults") << "1"
+                              << "1" << 1'000'000;
+    QTest::newRow("step 2") << "2"
+                            << "1" << 500'000;
+    QTest::newRow("half-way rounds down to even") << "400000"
+                                                  << "1" << 2;
+    QTest::newRow("half-way rounds up to even") << "400000"
+                                                << "3" << 8;
+    QTest::newRow("negative numbers in both") << "-1"
+                                              << "-5" << 5'000'000;
+    QTest::newRow("low 32 bits of 2^32 + 5") << "1"
+                                             << "4294,967301" << 5;
 }
 
 void TestModel::sampleCounts()
@@ -428,28 +519,51 @@ void TestModel::failuresLeaveStateAsReached_data()
     QTest::addColumn<int>("arrayLength");
 
     const double keep = -1;
-    QTest::newRow("step not a number") << "x" << "1" << "30" << "'x' is not a valid floating point value" << keep
-                                       << keep << 2 << 3;
-    QTest::newRow("step overflows") << "1e400" << "1" << "30" << "Floating point overflow" << keep << keep << 2 << 3;
-    QTest::newRow("time overflows") << "1" << "1E312" << "30" << "Floating point overflow" << 1e-8 << keep << 2
-                                    << 3;
-    QTest::newRow("zero step") << "0" << "1" << "30"
+    QTest::newRow("step not a number") << "x"
+                                       << "1"
+                                       << "30"
+                                       << "'x' is not a valid floating point value" << keep << keep << 2 << 3;
+    QTest::newRow("step overflows") << "1e400"
+                                    << "1"
+                                    << "30"
+                                    << "Floating point overflow" << keep << keep << 2 << 3;
+    QTest::newRow("time overflows") << "1"
+                                    << "1E312"
+                                    << "30"
+                                    << "Floating point overflow" << 1e-8 << keep << 2 << 3;
+    QTest::newRow("zero step") << "0"
+                               << "1"
+                               << "30"
                                << "Floating point division by zero" << 0.0 << 0.001 << 2 << 3;
-    QTest::newRow("zero step and time") << "0" << "0" << "30"
+    QTest::newRow("zero step and time") << "0"
+                                        << "0"
+                                        << "30"
                                         << "Invalid floating point operation" << 0.0 << 0.0 << 2 << 3;
-    QTest::newRow("quotient beyond 64 bits") << "1e-300" << "1" << "30"
+    QTest::newRow("quotient beyond 64 bits") << "1e-300"
+                                             << "1"
+                                             << "30"
                                              << "Invalid floating point operation" << 1e-308 << 0.001 << 2 << 3;
-    QTest::newRow("no samples") << "1" << "0" << "30"
-                                << "Analysis time is too short for the integration step: no samples" << 1e-8 << 0.0
-                                << 2 << 3;
-    QTest::newRow("negative count") << "-1" << "1" << "30" << "Range check error" << -1e-8 << 0.001 << -1'000'000
-                                    << 3;
-    QTest::newRow("count of 2^28") << "1" << "268,435456" << "30" << "Range check error" << 1e-8 << 0.268435456
-                                   << 268'435'456 << 3;
-    QTest::newRow("source overflows") << "100" << "1" << "1e400" << "Floating point overflow" << 1e-6 << 0.001
-                                      << 10'000 << 10'000;
-    QTest::newRow("tiny source becomes zero") << "100" << "1" << "1e-400" << "" << 1e-6 << 0.001 << 9'999
-                                              << 10'000;
+    QTest::newRow("no samples") << "1"
+                                << "0"
+                                << "30"
+                                << "Analysis time is too short for the integration step: no samples" << 1e-8 << 0.0 << 2
+                                << 3;
+    QTest::newRow("negative count") << "-1"
+                                    << "1"
+                                    << "30"
+                                    << "Range check error" << -1e-8 << 0.001 << -1'000'000 << 3;
+    QTest::newRow("count of 2^28") << "1"
+                                   << "268,435456"
+                                   << "30"
+                                   << "Range check error" << 1e-8 << 0.268435456 << 268'435'456 << 3;
+    QTest::newRow("source overflows") << "100"
+                                      << "1"
+                                      << "1e400"
+                                      << "Floating point overflow" << 1e-6 << 0.001 << 10'000 << 10'000;
+    QTest::newRow("tiny source becomes zero") << "100"
+                                              << "1"
+                                              << "1e-400"
+                                              << "" << 1e-6 << 0.001 << 9'999 << 10'000;
 }
 
 void TestModel::failuresLeaveStateAsReached()

@@ -75,8 +75,8 @@ QImage filledImage(QSize size, QRgb colour)
     return image;
 }
 
-QImage graticuleImage(const DisplayScale &scale, std::optional<long double> analysisTime,
-                      QSize client = kDesignSize, QSize imageSize = kDesignSize)
+QImage graticuleImage(const DisplayScale &scale, std::optional<long double> analysisTime, QSize client = kDesignSize,
+                      QSize imageSize = kDesignSize)
 {
     QImage image = filledImage(imageSize, kUnpainted);
     QPainter painter(&image);
@@ -225,8 +225,8 @@ void TestScope::graticuleGeometry_data()
     QTest::newRow("amplitude range truncated toward zero") << QSize(517, 45) << 50 << 22 << 22 << 12 << 0 << 1;
     QTest::newRow("empty client") << QSize(0, 0) << 50 << 0 << 0 << 0 << 0 << 0;
     QTest::newRow("invalid size taken as empty") << QSize(-1, -1) << 50 << 0 << 0 << 0 << 0 << 0;
-    QTest::newRow("beyond any window") << QSize(1 << 30, 1 << 30) << 50 << (1 << 23) << (1 << 23) << 419'430
-                                       << -419'430 << 838'860;
+    QTest::newRow("beyond any window") << QSize(1 << 30, 1 << 30) << 50 << (1 << 23) << (1 << 23) << 419'430 << -419'430
+                                       << 838'860;
 }
 
 void TestScope::graticuleGeometry()
@@ -253,21 +253,34 @@ void TestScope::timeLabels_data()
     QTest::addColumn<int>("width");
     QTest::addColumn<QString>("analysisTime"); // the box's text; empty: no number
     QTest::addColumn<QString>("separator");
-    QTest::addColumn<QString>("labels");        // left to right; "none": not written
+    QTest::addColumn<QString>("labels"); // left to right; "none": not written
 
-    QTest::newRow("design size") << 517 << "1" << "," << "0,1 0,2 0,3 0,3 0,4 0,5 0,6 0,6 0,7 0,8 0,9 1";
-    QTest::newRow("point separator") << 517 << "1" << "." << "0.1 0.2 0.3 0.3 0.4 0.5 0.6 0.6 0.7 0.8 0.9 1";
-    QTest::newRow("fractional time") << 517 << "2,5" << "," << "0,3 0,5 0,7 0,9 1,1 1,3 1,5 1,7 1,9 2,1 2,3 2,5";
-    QTest::newRow("negative time truncates toward zero")
-        << 517 << "-1" << "," << "-0,1 -0,2 -0,3 -0,3 -0,4 -0,5 -0,6 -0,6 -0,7 -0,8 -0,9 -1";
-    QTest::newRow("one tick") << 40 << "1" << "," << "2";
-    QTest::newRow("no analysis time") << 517 << "" << ","
+    QTest::newRow("design size") << 517 << "1"
+                                 << ","
+                                 << "0,1 0,2 0,3 0,3 0,4 0,5 0,6 0,6 0,7 0,8 0,9 1";
+    QTest::newRow("point separator") << 517 << "1"
+                                     << "."
+                                     << "0.1 0.2 0.3 0.3 0.4 0.5 0.6 0.6 0.7 0.8 0.9 1";
+    QTest::newRow("fractional time") << 517 << "2,5"
+                                     << ","
+                                     << "0,3 0,5 0,7 0,9 1,1 1,3 1,5 1,7 1,9 2,1 2,3 2,5";
+    QTest::newRow("negative time truncates toward zero") << 517 << "-1"
+                                                         << ","
+                                                         << "-0,1 -0,2 -0,3 -0,3 -0,4 -0,5 -0,6 -0,6 -0,7 -0,8 -0,9 -1";
+    QTest::newRow("one tick") << 40 << "1"
+                              << ","
+                              << "2";
+    QTest::newRow("no analysis time") << 517 << ""
+                                      << ","
                                       << "none none none none none none none none none none none none";
     QTest::newRow("beyond 64 bits from the fifth tick")
-        << 517 << "2E18" << ","
+        << 517 << "2E18"
+        << ","
         << "3,09477756286267E17 4,642166344294E17 6,18955512572534E17 7,73694390715667E17 "
            "none none none none none none none none";
-    QTest::newRow("beyond 64 bits") << 80 << "1E4000" << "," << "none none";
+    QTest::newRow("beyond 64 bits") << 80 << "1E4000"
+                                    << ","
+                                    << "none none";
 }
 
 void TestScope::timeLabels()
@@ -292,14 +305,13 @@ void TestScope::amplitudeLabels_data()
 
     QTest::newRow("IL6") << makeDisplayScale(1000, 50, Signal::IL6) << 321
                          << "-0,16 -0,12 -0,08 -0,04 0 0,04 0,08 0,12 0,16";
-    QTest::newRow("UC2 per volt") << makeDisplayScale(1000, 50, Signal::UC2) << 321
-                                  << "-16 -12 -8 -4 0 4 8 12 16";
+    QTest::newRow("UC2 per volt") << makeDisplayScale(1000, 50, Signal::UC2) << 321 << "-16 -12 -8 -4 0 4 8 12 16";
     QTest::newRow("shift moves the ticks, not the values")
         << makeDisplayScale(1000, 60, Signal::IL6) << 361 << "-0,16 -0,12 -0,08 -0,04 0 0,04 0,08 0,12 0,16";
     QTest::newRow("shift up") << makeDisplayScale(1000, 40, Signal::IL7) << 281
                               << "-0,16 -0,12 -0,08 -0,04 0 0,04 0,08 0,12 0,16";
-    QTest::newRow("truncated toward zero") << makeDisplayScale(3, 50, Signal::IL6) << 321
-                                           << "-53,33 -40 -26,66 -13,33 0 13,33 26,66 40 53,33";
+    QTest::newRow("truncated toward zero")
+        << makeDisplayScale(3, 50, Signal::IL6) << 321 << "-53,33 -40 -26,66 -13,33 0 13,33 26,66 40 53,33";
     QTest::newRow("least gain") << makeDisplayScale(1, 50, Signal::UC2) << 321
                                 << "-16000 -12000 -8000 -4000 0 4000 8000 12000 16000";
     QTest::newRow("zero gain leaves them out")
@@ -365,8 +377,7 @@ void TestScope::traceColumns_data()
     QTest::newRow("last visible column") << 1'000'000 << 999'999 << 495 << 957'445 << true;
     // 495 * 4,999,999 does not fit 32 bits.
     QTest::newRow("product beyond 32 bits") << 5'000'000 << 4'999'999 << 495 << 4'787'233 << true;
-    QTest::newRow("last index beyond the arrays")
-        << 10 << std::numeric_limits<std::int32_t>::max() << 1 << 9 << false;
+    QTest::newRow("last index beyond the arrays") << 10 << std::numeric_limits<std::int32_t>::max() << 1 << 9 << false;
     QTest::newRow("negative last index") << 10 << -5 << 1 << 0 << false;
     QTest::newRow("single sample") << 1 << 0 << 300 << 0 << false;
 }
@@ -762,9 +773,12 @@ void TestScope::saveFailures_data()
     QTest::addColumn<QString>("relativePath"); // inside a folder holding "file", "folder/" and nothing else
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("missing folder") << "missing/a.bmp" << "No such file or directory";
-    QTest::newRow("parent is a file") << "file/a.bmp" << "Not a directory";
-    QTest::newRow("path is a folder") << "folder" << "Is a directory";
+    QTest::newRow("missing folder") << "missing/a.bmp"
+                                    << "No such file or directory";
+    QTest::newRow("parent is a file") << "file/a.bmp"
+                                      << "Not a directory";
+    QTest::newRow("path is a folder") << "folder"
+                                      << "Is a directory";
 }
 
 void TestScope::saveFailures()

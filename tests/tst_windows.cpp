@@ -165,11 +165,10 @@ void TestWindows::startUpState()
         if (w->focusPolicy() & Qt::TabFocus && w->window() == Form1 && w->isVisibleTo(Form1))
             chain.append(w);
     chain.append(Form1->BitBtn2);
-    const QList<QWidget *> expected = {Form1->BitBtn2, Form1->BitBtn3,   Form1->BitBtn1,     Form1->Button1,
-                                       Form1->Edit1,   Form1->Edit2,     Form1->TrackBar1,   Form1->TrackBar2,
-                                       Form1->Edit3,   Form1->Edit4,     Form1->Edit5,       Form1->Edit6,
-                                       Form1->Edit7,   Form1->Edit8,     Form1->Edit9,       Form1->Edit10,
-                                       Form1->RadioButton1, Form1->BitBtn2};
+    const QList<QWidget *> expected = {
+        Form1->BitBtn2,   Form1->BitBtn3,   Form1->BitBtn1, Form1->Button1, Form1->Edit1,        Form1->Edit2,
+        Form1->TrackBar1, Form1->TrackBar2, Form1->Edit3,   Form1->Edit4,   Form1->Edit5,        Form1->Edit6,
+        Form1->Edit7,     Form1->Edit8,     Form1->Edit9,   Form1->Edit10,  Form1->RadioButton1, Form1->BitBtn2};
     QCOMPARE(chain, expected);
     QCOMPARE(Form1->BitBtn3->toolTip(), QStringLiteral("Дать скачок!"));
     QCOMPARE(Form1->Button1->toolTip(), QStringLiteral("Показать окно осциллографа"));
@@ -239,10 +238,26 @@ void TestWindows::stepTimeRuleWhileTyping_data()
     QTest::addColumn<QString>("time");
     QTest::addColumn<QString>("stepAfter");
 
-    QTest::newRow("longer analysis time") << "1" << "time" << "5" << "1" << "5";
-    QTest::newRow("shorter analysis time") << "1" << "time" << "0,5" << "1" << "1";
-    QTest::newRow("step below analysis time") << "1" << "step" << "2" << "3" << "3";
-    QTest::newRow("equal numbers written differently") << "1" << "time" << "1,0" << "1" << "1";
+    QTest::newRow("longer analysis time") << "1"
+                                          << "time"
+                                          << "5"
+                                          << "1"
+                                          << "5";
+    QTest::newRow("shorter analysis time") << "1"
+                                           << "time"
+                                           << "0,5"
+                                           << "1"
+                                           << "1";
+    QTest::newRow("step below analysis time") << "1"
+                                              << "step"
+                                              << "2"
+                                              << "3"
+                                              << "3";
+    QTest::newRow("equal numbers written differently") << "1"
+                                                       << "time"
+                                                       << "1,0"
+                                                       << "1"
+                                                       << "1";
 }
 
 void TestWindows::stepTimeRuleWhileTyping()
@@ -298,9 +313,12 @@ void TestWindows::runFailuresShowErrorBox_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("not a number") << 4 << "x" << "'x' is not a valid floating point value.";
-    QTest::newRow("zero inductance") << 4 << "0" << "Floating point division by zero.";
-    QTest::newRow("overflow") << 3 << "1e400" << "Floating point overflow.";
+    QTest::newRow("not a number") << 4 << "x"
+                                  << "'x' is not a valid floating point value.";
+    QTest::newRow("zero inductance") << 4 << "0"
+                                     << "Floating point division by zero.";
+    QTest::newRow("overflow") << 3 << "1e400"
+                              << "Floating point overflow.";
 }
 
 void TestWindows::runFailuresShowErrorBox()
@@ -385,9 +403,8 @@ void TestWindows::aboutBoxPlacementAndEnter()
     QCOMPARE(AboutBox->windowTitle(), QStringLiteral("О программе !"));
     QCOMPARE(AboutBox->size(), QSize(373, 301));
     const QSize outer = AboutBox->frameGeometry().size();
-    QCOMPARE(AboutBox->frameGeometry().topLeft(),
-             QPoint(std::max(0, (desktop().width() - outer.width()) / 2),
-                    std::max(0, (desktop().height() - outer.height()) / 2)));
+    QCOMPARE(AboutBox->frameGeometry().topLeft(), QPoint(std::max(0, (desktop().width() - outer.width()) / 2),
+                                                         std::max(0, (desktop().height() - outer.height()) / 2)));
     QCOMPARE(QApplication::focusWidget(), AboutBox->OKButton);
     QVERIFY(AboutBox->windowFlags() & Qt::WindowStaysOnTopHint);
 
@@ -425,13 +442,13 @@ void TestWindows::schematicUnderTheBoxes()
         QPoint symbol;
     };
     const Element elements[] = {
-        {Form1->Edit3, {35, 190}},  // E1, the circle's left edge
-        {Form1->Edit4, {114, 28}},  // L6, between two turns of the coil
-        {Form1->Edit5, {216, 22}},  // R3, the box's top
-        {Form1->Edit6, {133, 120}}, // C2, a plate
-        {Form1->Edit7, {216, 238}}, // R4, the box's bottom
-        {Form1->Edit8, {340, 28}},  // L7, between two turns of the coil
-        {Form1->Edit9, {407, 96}},  // R6, the box's left side
+        {Form1->Edit3, {35, 190}},   // E1, the circle's left edge
+        {Form1->Edit4, {114, 28}},   // L6, between two turns of the coil
+        {Form1->Edit5, {216, 22}},   // R3, the box's top
+        {Form1->Edit6, {133, 120}},  // C2, a plate
+        {Form1->Edit7, {216, 238}},  // R4, the box's bottom
+        {Form1->Edit8, {340, 28}},   // L7, between two turns of the coil
+        {Form1->Edit9, {407, 96}},   // R6, the box's left side
         {Form1->Edit10, {328, 160}}, // I8, the circle's right edge
     };
     QList<QWidget *> overlays;
