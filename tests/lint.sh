@@ -20,7 +20,7 @@ tidy)
     }
     ;;
 cppcheck)
-    cppcheck --enable=warning,performance,portability --inline-suppr --error-exitcode=1 --std=c++20 --quiet \
+    cppcheck --enable=warning,performance,portability --inline-suppr --error-exitcode=1 --language=c++ --std=c++20 --quiet \
         -j "$(nproc)" --library=qt -I . --suppress=missingIncludeSystem \
         --suppress='cppcheckError:tests/*' "${sources[@]}"
     ;;

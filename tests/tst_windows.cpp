@@ -22,6 +22,9 @@
 
 #include <functional>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 using zorvek::Box;
 
 namespace {
@@ -74,6 +77,16 @@ void replaceText(QLineEdit *edit, const QString &text)
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(edit, text);
+}
+
+// Bytes of address space the process holds now.
+rlim_t addressSpaceInUse()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return static_cast<rlim_t>(statm.readLine().split(' ').value(0).toULongLong()) *
+           static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
 }
 
 QRect desktop() { return QGuiApplication::primaryScreen()->virtualGeometry(); }
@@ -309,38 +322,93 @@ void TestWindows::runFillsSimulationState()
 
 void TestWindows::runFailuresShowErrorBox_data()
 {
-    QTest::addColumn<int>("box");
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("analysisTime");
+    QTest::addColumn<QString>("sourceVoltage");
+    QTest::addColumn<QString>("inductance");
+    QTest::addColumn<bool>("limitMemory");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("not a number") << 4 << "x"
-                                  << "'x' is not a valid floating point value.";
-    QTest::newRow("zero inductance") << 4 << "0"
-                                     << "Floating point division by zero.";
-    QTest::newRow("overflow") << 3 << "1e400"
-                              << "Floating point overflow.";
+    QTest::newRow("not a number") << "1"
+                                  << "1"
+                                  << "30"
+                                  << "x" << false << "'x' is not a valid floating point value.";
+    QTest::newRow("zero inductance") << "1"
+                                     << "1"
+                                     << "30"
+                                     << "0" << false << "Floating point division by zero.";
+    QTest::newRow("overflow") << "1"
+                              << "1"
+                              << "1e400"
+                              << "0,2" << false << "Floating point overflow.";
+    QTest::newRow("zero step and time") << "0"
+                                        << "0"
+                                        << "30"
+                                        << "0,2" << false << "Invalid floating point operation.";
+    QTest::newRow("negative count") << "1"
+                                    << "-1"
+                                    << "30"
+                                    << "0,2" << false << "Range check error.";
+    QTest::newRow("no samples") << "1"
+                                << "0"
+                                << "30"
+                                << "0,2" << false << "Analysis time is too short for the integration step: no samples.";
+    QTest::newRow("out of memory") << "-0,1"
+                                   << "-10"
+                                   << "30"
+                                   << "0,2" << true << "Out of memory.";
 }
 
 void TestWindows::runFailuresShowErrorBox()
 {
-    QFETCH(int, box);
-    QFETCH(QString, text);
+    QFETCH(QString, step);
+    QFETCH(QString, analysisTime);
+    QFETCH(QString, sourceVoltage);
+    QFETCH(QString, inductance);
+    QFETCH(bool, limitMemory);
     QFETCH(QString, message);
 
+#if defined(__SANITIZE_ADDRESS__)
+    if (limitMemory)
+        QSKIP("an address-space limit cannot be set under AddressSanitizer");
+#endif
     Form3->showOscilloscope();
-    Form1->edit(static_cast<Box>(box))->setText(text);
+    QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton);
+    // The analysis time first, so that the step/time rule leaves the step as set.
+    Form1->Edit2->setText(analysisTime);
+    Form1->Edit1->setText(step);
+    Form1->Edit3->setText(sourceVoltage);
+    Form1->Edit4->setText(inductance);
+    QCOMPARE(Form1->Edit1->text(), step);
+
+    rlimit saved{};
+    if (limitMemory) {
+        // Room for one 800 MB array of the run's three.
+        QVERIFY(getrlimit(RLIMIT_AS, &saved) == 0);
+        rlimit limited = saved;
+        limited.rlim_cur = addressSpaceInUse() + (1200ul << 20);
+        QVERIFY(setrlimit(RLIMIT_AS, &limited) == 0);
+    }
     const QList<ShownBox> boxes = errorBoxesOf([] { QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton); });
+    if (limitMemory)
+        setrlimit(RLIMIT_AS, &saved);
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes[0].caption, QStringLiteral("tst_windows"));
     QCOMPARE(boxes[0].text, message);
+    QVERIFY(boxes[0].modal && boxes[0].critical);
     QVERIFY(!state().TraceReady);
     QVERIFY(!hasGreen(Form3->surface(), QRect(0, 0, 517, 323)));
     QVERIFY(QApplication::overrideCursor() == nullptr);
 
     // The program goes on with the state the handler reached.
-    Form1->edit(static_cast<Box>(box))->setText(box == 3 ? QStringLiteral("30") : QStringLiteral("0,2"));
+    Form1->Edit1->setText(QStringLiteral("1"));
+    Form1->Edit2->setText(QStringLiteral("1"));
+    Form1->Edit3->setText(QStringLiteral("30"));
+    Form1->Edit4->setText(QStringLiteral("0,2"));
     QVERIFY(errorBoxesOf([] { QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton); }).isEmpty());
     QVERIFY(state().TraceReady);
+    QCOMPARE(state().LastIndex, 999'999);
+    QVERIFY(hasGreen(Form3->surface(), QRect(21, 150, 496, 40)));
 }
 
 void TestWindows::errorBoxText()
