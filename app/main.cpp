@@ -4,10 +4,19 @@
 #include <QApplication>
 #include <QIcon>
 #include <QLocale>
+#include <QSettings>
+#include <QTemporaryDir>
 
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
+    // The program keeps no settings. Qt's file dialog would keep its state in
+    // the user's settings, so that state lives in a folder of the session's.
+    const QTemporaryDir sessionSettings;
+    if (sessionSettings.isValid()) {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, sessionSettings.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, sessionSettings.path());
+    }
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/zorvek.svg")));
 
     zorvek::createWindows(QLocale::system().decimalPoint());
