@@ -116,6 +116,7 @@ class TestWindows : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -144,6 +145,12 @@ private slots:
     void screenshotToUncreatablePath();
     void screenshotFolderMustExist();
 };
+
+void TestWindows::initTestCase()
+{
+    // The file dialog keeps its state in the settings: keep it out of the user's.
+    QStandardPaths::setTestModeEnabled(true);
+}
 
 void TestWindows::init()
 {
