@@ -1,6 +1,8 @@
 #include "app/Fonts.h"
 
+#include <QPalette>
 #include <QStringList>
+#include <QWidget>
 
 namespace zorvek {
 
@@ -23,6 +25,15 @@ QFont designFont(Face face, int pixelSize, bool bold)
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
+}
+
+void setColours(QWidget *widget, QColor background, QColor text)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, background);
+    palette.setColor(QPalette::WindowText, text);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
 }
 
 } // namespace zorvek

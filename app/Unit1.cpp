@@ -26,6 +26,7 @@ using zorvek::Box;
 using zorvek::designFont;
 using zorvek::Face;
 using zorvek::guarded;
+using zorvek::setColours;
 
 namespace {
 
@@ -42,15 +43,6 @@ public:
     WaitCursor(const WaitCursor &) = delete;
     WaitCursor &operator=(const WaitCursor &) = delete;
 };
-
-void setColours(QWidget *widget, QColor background, QColor text)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, background);
-    palette.setColor(QPalette::WindowText, text);
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-}
 
 } // namespace
 

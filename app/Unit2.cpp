@@ -70,10 +70,7 @@ TAboutBox::TAboutBox(QWidget *owner)
     setModal(false);
     setFixedSize(kClientSize);
     setFont(designFont(Face::WindowSans, 11));
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Qt::black);
-    setPalette(palette);
-    setAutoFillBackground(true);
+    zorvek::setColours(this, Qt::black, Qt::white);
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -85,11 +82,7 @@ TAboutBox::TAboutBox(QWidget *owner)
     Panel1->setGeometry(144, 8, 217, 57);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel1->setLineWidth(5);
-    QPalette titles = Panel1->palette();
-    titles.setColor(QPalette::Window, Qt::black);
-    titles.setColor(QPalette::WindowText, Qt::yellow);
-    Panel1->setPalette(titles);
-    Panel1->setAutoFillBackground(true);
+    zorvek::setColours(Panel1, Qt::black, Qt::yellow);
 
     Label1 = new QLabel(QStringLiteral("-=ZORVEK v.1.1=-"), Panel1);
     Label1->setObjectName(QStringLiteral("Label1"));

@@ -116,9 +116,7 @@ TForm3::TForm3(QWidget *owner)
     setWindowTitle(QStringLiteral("Осциллограф"));
     setFixedSize(kClientSize);
     setFont(zorvek::designFont(zorvek::Face::WindowSans, 11));
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Qt::black);
-    setPalette(palette);
+    zorvek::setColours(this, Qt::black, Qt::white);
     // paintEvent covers the whole client area with the surface.
     setAttribute(Qt::WA_OpaquePaintEvent);
 
@@ -127,8 +125,7 @@ TForm3::TForm3(QWidget *owner)
     Panel1->setGeometry(408, 8, 105, 65);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel1->setLineWidth(3);
-    Panel1->setPalette(palette);
-    Panel1->setAutoFillBackground(true);
+    zorvek::setColours(Panel1, Qt::black, Qt::white);
 
     const qreal ratio = devicePixelRatioF();
     SpeedButton1 = new QToolButton(Panel1);
