@@ -16,9 +16,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QSlider>
 #include <QStyle>
+#include <QWindow>
 
 TForm1 *Form1 = nullptr;
 
@@ -48,7 +48,10 @@ public:
 
 TForm1::TForm1(const QString &decimalSeparator)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_decimalSeparator(decimalSeparator.toStdString())
+      m_decimalSeparator(decimalSeparator.toStdString()),
+      m_placement(new zorvek::FramePlacement(this, [](const QRect &desktop, QSize frame) {
+          return QPoint(desktop.left(), desktop.top() + desktop.height() - frame.height() - kBottomMargin);
+      }))
 {
     Form1 = this;
     setObjectName(QStringLiteral("Form1"));
@@ -257,14 +260,21 @@ void TForm1::connectHandlers()
 void TForm1::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (QWindow *surface = windowHandle(); surface && !m_watchingExposure) {
+        surface->installEventFilter(this);
+        m_watchingExposure = true;
+    }
     if (!event->spontaneous())
         FormShow();
 }
 
-void TForm1::paintEvent(QPaintEvent *event)
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
-    QWidget::paintEvent(event);
-    FormPaint();
+    // The window's own surface shown or uncovered: a child control that
+    // repaints itself is no reason to draw the oscilloscope again.
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed())
+        FormPaint();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::closeEvent(QCloseEvent *event)
@@ -276,12 +286,7 @@ void TForm1::closeEvent(QCloseEvent *event)
 
 void TForm1::FormCreate() { zorvek::simulationState().TraceReady = false; }
 
-void TForm1::FormShow()
-{
-    const QRect desktop = screen()->virtualGeometry();
-    const int outerHeight = frameGeometry().height();
-    move(desktop.left(), desktop.top() + desktop.height() - outerHeight - kBottomMargin);
-}
+void TForm1::FormShow() { m_placement->place(); }
 
 void TForm1::FormPaint()
 {

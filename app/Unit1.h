@@ -26,6 +26,7 @@
 //   Panel1        step, analysis time and the oscilloscope's sliders
 //   Panel2        the sliders' panel inside Panel1
 
+#include "app/FramePlacement.h"
 #include "model/CircuitParams.h"
 
 #include <QWidget>
@@ -63,8 +64,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void FormCreate();
@@ -99,6 +100,8 @@ private:
     void redrawScope();
 
     std::string m_decimalSeparator;
+    zorvek::FramePlacement *m_placement;
+    bool m_watchingExposure = false;
 };
 
 extern TForm1 *Form1;

@@ -2,13 +2,13 @@
 
 #include "app/Assets.h"
 #include "app/Fonts.h"
+#include "app/FramePlacement.h"
 
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 
 TAboutBox *AboutBox = nullptr;
@@ -62,7 +62,12 @@ QString aboutHelpText()
 
 TAboutBox::TAboutBox(QWidget *owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                         Qt::WindowStaysOnTopHint)
+                         Qt::WindowStaysOnTopHint),
+      // Centred on the whole desktop.
+      m_placement(new zorvek::FramePlacement(this, [](const QRect &desktop, QSize frame) {
+          return QPoint(std::max(0, (desktop.width() - frame.width()) / 2),
+                        std::max(0, (desktop.height() - frame.height()) / 2));
+      }))
 {
     AboutBox = this;
     setObjectName(QStringLiteral("AboutBox"));
@@ -129,11 +134,8 @@ void TAboutBox::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (m_placed || event->spontaneous())
         return;
-    // Centred on the whole desktop the first time; later where it was left.
-    // The frame is known only once the window is on its way to the screen.
-    const QSize desktop = screen()->virtualSize();
-    const QSize outer = frameGeometry().size();
-    move(std::max(0, (desktop.width() - outer.width()) / 2), std::max(0, (desktop.height() - outer.height()) / 2));
+    // Centred the first time; later where it was left.
+    m_placement->place();
     m_placed = true;
 }
 

@@ -2,6 +2,10 @@
 
 #include <QDialog>
 
+namespace zorvek {
+class FramePlacement;
+}
+
 class QFrame;
 class QLabel;
 class QPlainTextEdit;
@@ -31,6 +35,7 @@ protected:
 private:
     void OKButtonClick();
 
+    zorvek::FramePlacement *m_placement;
     bool m_placed = false;
 };
 

@@ -3,6 +3,7 @@
 #include "app/Assets.h"
 #include "app/ErrorBox.h"
 #include "app/Fonts.h"
+#include "app/FramePlacement.h"
 #include "scope/BmpFile.h"
 
 #include <QFileDialog>
@@ -13,7 +14,6 @@
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QPainter>
-#include <QScreen>
 #include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -109,7 +109,10 @@ void addPreviewPane(QFileDialog *dialog)
 
 TForm3::TForm3(QWidget *owner)
     : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                         Qt::WindowStaysOnTopHint)
+                         Qt::WindowStaysOnTopHint),
+      m_placement(new zorvek::FramePlacement(this, [](const QRect &desktop, QSize frame) {
+          return QPoint(desktop.left() + desktop.width() - frame.width(), desktop.top());
+      }))
 {
     Form3 = this;
     setObjectName(QStringLiteral("Form3"));
@@ -215,11 +218,7 @@ void TForm3::paintEvent(QPaintEvent *event)
                              QSizeF(event->rect().size()) * m_surface.devicePixelRatio()));
 }
 
-void TForm3::FormShow()
-{
-    const QRect desktop = screen()->virtualGeometry();
-    move(desktop.left() + desktop.width() - frameGeometry().width(), desktop.top());
-}
+void TForm3::FormShow() { m_placement->place(); }
 
 void TForm3::BitBtn1Click() { hide(); }
 

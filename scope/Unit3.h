@@ -3,6 +3,10 @@
 #include <QImage>
 #include <QWidget>
 
+namespace zorvek {
+class FramePlacement;
+}
+
 class QFileDialog;
 class QFrame;
 class QToolButton;
@@ -48,6 +52,7 @@ private:
     QFileDialog *createSaveDialog();
 
     QImage m_surface;
+    zorvek::FramePlacement *m_placement;
 };
 
 extern TForm3 *Form3;

@@ -140,6 +140,7 @@ private slots:
 
     void oscilloscopePlacement();
     void hiddenOscilloscopeLosesTrace();
+    void buttonRepaintsBringNoTrace();
     void screenshotThroughDialog();
     void screenshotCancelled();
     void screenshotToUncreatablePath();
@@ -586,6 +587,33 @@ void TestWindows::hiddenOscilloscopeLosesTrace()
 
     // The next trace redraw brings it back.
     Form1->TrackBar1->setValue(999);
+    QVERIFY(hasGreen(Form3->surface(), QRect(21, 150, 496, 40)));
+}
+
+void TestWindows::buttonRepaintsBringNoTrace()
+{
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton);
+    QTest::mouseClick(Form3->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QVERIFY(QTest::qWaitForWindowExposed(Form3));
+    QVERIFY(!hasGreen(Form3->surface(), QRect(0, 0, 517, 323)));
+
+    // Buttons are not opaque: a hover or a press repaints the window under
+    // them, which is not the main window's own surface being shown.
+    for (QPushButton *button : {Form1->BitBtn3, Form1->BitBtn2, Form1->BitBtn1, Form1->Button1}) {
+        QTest::mouseMove(button);
+        button->repaint();
+    }
+    // Pressed, and let go outside, so that no click follows.
+    QTest::mousePress(Form1->BitBtn3, Qt::LeftButton);
+    Form1->BitBtn3->repaint();
+    QTest::mouseRelease(Form1->BitBtn3, Qt::LeftButton, {}, QPoint(-5, -5));
+    QCoreApplication::processEvents();
+    QVERIFY(state().TraceReady);
+    QVERIFY(!hasGreen(Form3->surface(), QRect(0, 0, 517, 323)));
+
+    Form1->TrackBar2->setValue(51);
     QVERIFY(hasGreen(Form3->surface(), QRect(21, 150, 496, 40)));
 }
 

@@ -5,8 +5,10 @@
 // from outside the process: xdotool clicks and types, ImageMagick's import
 // grabs the screen, and the pixels are read here.
 //
-// There is no window manager, so a window's outer size is its client size and
-// its position is the one the program gave it.
+// It runs on a bare X server, where a window's outer frame is its client
+// area, and once more under a reparenting window manager (the program named
+// by ZORVEK_E2E_WINDOW_MANAGER, started here), where the frame adds a caption
+// and borders: the placement rules hold for the outer frame.
 
 #include <QtTest>
 
@@ -235,11 +237,15 @@ private:
     QStringList visibleWindows(const QString &title);
     QString waitForWindow(const QString &title);
     bool waitUntilHidden(const QString &title);
+    void startWindowManager();
     QRect geometry(const QString &window);
-    QRect waitForGeometry(const QString &window, QRect expected);
+    QMargins frameExtents(const QString &window);
+    QRect frame(const QString &window) { return geometry(window).marginsAdded(frameExtents(window)); }
+    QRect waitForFrame(const QString &window, QRect expected);
     QImage screen();
     QImage scope() { return screen().copy(m_scope); }
     QImage scopeOnceItShows(const std::function<QString(const QImage &)> &fault);
+    void checkScopeAtTopRight(const QString &window);
     void click(QRect window, QRect control);
     void focus(const QString &window);
     void keys(const QStringList &keySymbols);
@@ -248,11 +254,13 @@ private:
     void pressRunKey();
 
     QTemporaryDir m_folder{QDir::temp().filePath(QStringLiteral("zorvek-e2e-XXXXXX"))};
+    QProcess m_windowManager;
     QProcess m_program;
     QSize m_desktop;
     QString m_mainWindow;
     QRect m_main;
     QRect m_scope;
+    QRect m_scopeFrame;
     QImage m_lastScreen;
 };
 
@@ -320,28 +328,68 @@ bool TestWalkthrough::waitUntilHidden(const QString &title)
     return false;
 }
 
+// The client area on the screen. xwininfo, unlike xdotool, reads it right
+// inside a window manager's frame.
 QRect TestWalkthrough::geometry(const QString &window)
 {
-    const QByteArray shell = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
+    const QByteArray info = tool(QStringLiteral(XWININFO_EXECUTABLE), {QStringLiteral("-id"), window});
     QHash<QString, int> values;
-    for (const QByteArray &line : shell.split('\n')) {
-        const QList<QByteArray> pair = line.split('=');
-        if (pair.size() == 2)
-            values.insert(QString::fromLatin1(pair[0]), pair[1].toInt());
+    for (const QByteArray &line : info.split('\n')) {
+        const int colon = line.indexOf(':');
+        if (colon > 0)
+            values.insert(QString::fromLatin1(line.left(colon).trimmed()), line.mid(colon + 1).trimmed().toInt());
     }
-    return {values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")), values.value(QStringLiteral("WIDTH")),
-            values.value(QStringLiteral("HEIGHT"))};
+    return {values.value(QStringLiteral("Absolute upper-left X")),
+            values.value(QStringLiteral("Absolute upper-left Y")), values.value(QStringLiteral("Width")),
+            values.value(QStringLiteral("Height"))};
 }
 
-QRect TestWalkthrough::waitForGeometry(const QString &window, QRect expected)
+// What the window manager's frame adds on each side; nothing without one.
+QMargins TestWalkthrough::frameExtents(const QString &window)
+{
+    const QByteArray property =
+        tool(QStringLiteral(XPROP_EXECUTABLE), {QStringLiteral("-id"), window, QStringLiteral("_NET_FRAME_EXTENTS")});
+    const int equals = property.indexOf('=');
+    if (equals < 0)
+        return {};
+    const QList<QByteArray> sides = property.mid(equals + 1).split(',');
+    if (sides.size() != 4)
+        return {};
+    // Left, right, top, bottom.
+    return {sides[0].trimmed().toInt(), sides[2].trimmed().toInt(), sides[1].trimmed().toInt(),
+            sides[3].trimmed().toInt()};
+}
+
+QRect TestWalkthrough::waitForFrame(const QString &window, QRect expected)
 {
     QDeadlineTimer deadline(kWaitMs);
-    QRect found = geometry(window);
+    QRect found = frame(window);
     while (found != expected && !deadline.hasExpired() && !QTest::currentTestFailed()) {
         QTest::qSleep(kPollMs);
-        found = geometry(window);
+        found = frame(window);
     }
     return found;
+}
+
+void TestWalkthrough::startWindowManager()
+{
+    const QString program = qEnvironmentVariable("ZORVEK_E2E_WINDOW_MANAGER");
+    if (program.isEmpty())
+        return;
+    m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_windowManager.start(program, QStringList());
+    QVERIFY2(m_windowManager.waitForStarted(kWaitMs), qPrintable(m_windowManager.errorString()));
+    // It is ready once it has claimed the screen.
+    QDeadlineTimer deadline(kWaitMs);
+    QByteArray claim;
+    while (!deadline.hasExpired()) {
+        claim = tool(QStringLiteral(XPROP_EXECUTABLE),
+                     {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+        if (claim.contains("window id"))
+            return;
+        QTest::qSleep(kPollMs);
+    }
+    QFAIL(qPrintable(QStringLiteral("%1 did not start: %2").arg(program, QString::fromLatin1(claim))));
 }
 
 QImage TestWalkthrough::screen()
@@ -368,6 +416,21 @@ QImage TestWalkthrough::scopeOnceItShows(const std::function<QString(const QImag
     return picture;
 }
 
+// The oscilloscope's frame in the top-right corner, with its caption and
+// close box on the screen.
+void TestWalkthrough::checkScopeAtTopRight(const QString &window)
+{
+    const QMargins extents = frameExtents(window);
+    const QSize outer = kScopeSize.grownBy(extents);
+    const QRect frame = waitForFrame(window, QRect(QPoint(m_desktop.width() - outer.width(), 0), outer));
+    m_scope = geometry(window);
+    m_scopeFrame = frame;
+    QCOMPARE(m_scope.size(), kScopeSize);
+    QCOMPARE(frame.left() + frame.width(), m_desktop.width());
+    QCOMPARE(frame.top(), 0);
+    QVERIFY(QRect(QPoint(0, 0), m_desktop).contains(QRect(frame.topLeft(), QSize(frame.width(), extents.top() + 1))));
+}
+
 void TestWalkthrough::click(QRect window, QRect control)
 {
     const QPoint p = window.topLeft() + centre(control);
@@ -377,8 +440,11 @@ void TestWalkthrough::click(QRect window, QRect control)
 
 void TestWalkthrough::focus(const QString &window)
 {
-    // No window manager: the keyboard goes where the X input focus is.
-    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    // A window manager is asked to activate the window; without one the
+    // keyboard goes where the X input focus is.
+    const bool managed = m_windowManager.state() == QProcess::Running;
+    xdotool(
+        {managed ? QStringLiteral("windowactivate") : QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
 }
 
 void TestWalkthrough::keys(const QStringList &keySymbols)
@@ -416,6 +482,8 @@ void TestWalkthrough::initTestCase()
     m_desktop = QSize(size[0].toInt(), size[1].toInt());
     QVERIFY2(m_desktop.width() >= kMainSize.width() + kScopeSize.width(),
              "the screen is too narrow: the oscilloscope would cover the main window");
+    startWindowManager();
+    RETURN_IF_FAILED();
 
     // A settings folder of its own: a file dialog's remembered folder from
     // elsewhere must not change what the program does.
@@ -459,19 +527,23 @@ void TestWalkthrough::cleanup()
 
 void TestWalkthrough::cleanupTestCase()
 {
-    if (m_program.state() != QProcess::NotRunning) {
-        m_program.kill();
-        m_program.waitForFinished(kWaitMs);
+    for (QProcess *process : {&m_program, &m_windowManager}) {
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(kWaitMs);
+        }
     }
 }
 
 void TestWalkthrough::mainWindowAtBottomLeft()
 {
-    m_main = waitForGeometry(m_mainWindow,
-                             QRect(QPoint(0, m_desktop.height() - kMainBottomMargin - kMainSize.height()), kMainSize));
+    const QSize outer = kMainSize.grownBy(frameExtents(m_mainWindow));
+    const QRect frame =
+        waitForFrame(m_mainWindow, QRect(QPoint(0, m_desktop.height() - kMainBottomMargin - outer.height()), outer));
+    m_main = geometry(m_mainWindow);
     QCOMPARE(m_main.size(), kMainSize);
-    QCOMPARE(m_main.left(), 0);
-    QCOMPARE(m_main.top() + m_main.height(), m_desktop.height() - kMainBottomMargin);
+    QCOMPARE(frame.left(), 0);
+    QCOMPARE(frame.top() + frame.height(), m_desktop.height() - kMainBottomMargin);
 }
 
 void TestWalkthrough::oscilloscopeAtTopRightWithGraticule()
@@ -483,10 +555,8 @@ void TestWalkthrough::oscilloscopeAtTopRightWithGraticule()
     click(m_main, kShowScopeButton);
     const QString window = waitForWindow(kScopeTitle);
     QVERIFY2(!window.isEmpty(), "the oscilloscope did not show");
-    m_scope = waitForGeometry(window, QRect(QPoint(m_desktop.width() - kScopeSize.width(), 0), kScopeSize));
-    QCOMPARE(m_scope.size(), kScopeSize);
-    QCOMPARE(m_scope.left() + m_scope.width(), m_desktop.width());
-    QCOMPARE(m_scope.top(), 0);
+    checkScopeAtTopRight(window);
+    RETURN_IF_FAILED();
 
     // Nothing has run yet: the graticule alone.
     const QImage shown = scopeOnceItShows([](const QImage &p) { return graticuleFault(p); });
@@ -610,16 +680,19 @@ void TestWalkthrough::screenshotThroughDialog()
     QCOMPARE(u32(10), 54u); // the pixels follow the two headers
     QCOMPARE(u32(14), 40u);
     // The window's outer size, the bottom row first.
-    QCOMPARE(s32(18), m_scope.width());
-    QCOMPARE(s32(22), m_scope.height());
+    QCOMPARE(s32(18), m_scopeFrame.width());
+    QCOMPARE(s32(22), m_scopeFrame.height());
     QCOMPARE(u16(26), quint16(1));
     QCOMPARE(u16(28), quint16(24));
     QCOMPARE(u32(30), 0u);
-    QCOMPARE(bytes.size(), 54 + (m_scope.width() * 3 + 3) / 4 * 4 * m_scope.height());
+    QCOMPARE(bytes.size(), 54 + (m_scopeFrame.width() * 3 + 3) / 4 * 4 * m_scopeFrame.height());
 
     // It holds what the oscilloscope showed: the graticule and the trace.
-    const QImage saved = QImage::fromData(bytes, "BMP").convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(saved.size(), m_scope.size());
+    const QImage bitmap = QImage::fromData(bytes, "BMP").convertToFormat(QImage::Format_RGB32);
+    // Beyond the client area, as wide as the frame adds, it is white.
+    if (m_scopeFrame.size() != kScopeSize)
+        QCOMPARE(bitmap.pixel(bitmap.width() - 1, bitmap.height() - 1), kWhite);
+    const QImage saved = bitmap.copy(QRect(QPoint(0, 0), kScopeSize));
     QVERIFY2(graticuleFault(saved).isEmpty(), qPrintable(graticuleFault(saved)));
     for (int x = kTraceStart.x(); x < kScopePanel.left(); ++x)
         QCOMPARE(greenRows(saved, x), greenRows(before, x));
@@ -642,13 +715,26 @@ void TestWalkthrough::hiddenOscilloscopeShowsAgainWithoutTrace()
     click(m_main, kShowScopeButton);
     const QString window = waitForWindow(kScopeTitle);
     QVERIFY2(!window.isEmpty(), "the oscilloscope did not show again");
-    const QRect corner(QPoint(m_desktop.width() - kScopeSize.width(), 0), kScopeSize);
-    QCOMPARE(waitForGeometry(window, corner), corner);
+    checkScopeAtTopRight(window);
+    RETURN_IF_FAILED();
 
     // What was drawn went with the window; the graticule is back.
     const QImage shown = scopeOnceItShows([](const QImage &p) { return graticuleFault(p); });
     QVERIFY2(graticuleFault(shown).isEmpty(), qPrintable(graticuleFault(shown)));
     QVERIFY2(noTraceFault(shown).isEmpty(), qPrintable(noTraceFault(shown)));
+
+    // The pointer passing over the main window's buttons repaints them, and
+    // brings back no trace.
+    for (const QRect control : {kShowScopeButton, kRunKey, kAboutButton, kExitButton, kShowScopeButton}) {
+        const QPoint p = m_main.topLeft() + centre(control);
+        xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
+        QTest::qSleep(100);
+    }
+    const QPoint away = m_scope.topLeft() + QPoint(200, 250);
+    xdotool({QStringLiteral("mousemove"), QString::number(away.x()), QString::number(away.y())});
+    QTest::qSleep(300);
+    const QImage later = scope();
+    QVERIFY2(noTraceFault(later).isEmpty(), qPrintable(noTraceFault(later)));
 }
 
 void TestWalkthrough::aboutBoxCentred()
@@ -657,13 +743,14 @@ void TestWalkthrough::aboutBoxCentred()
     click(m_main, kAboutButton);
     const QString window = waitForWindow(kAboutTitle);
     QVERIFY2(!window.isEmpty(), "the about box did not show");
-    const QRect centred(
-        QPoint((m_desktop.width() - kAboutSize.width()) / 2, (m_desktop.height() - kAboutSize.height()) / 2),
-        kAboutSize);
-    const QRect about = waitForGeometry(window, centred);
+    const QSize outer = kAboutSize.grownBy(frameExtents(window));
+    const QRect centred(QPoint((m_desktop.width() - outer.width()) / 2, (m_desktop.height() - outer.height()) / 2),
+                        outer);
+    const QRect frame = waitForFrame(window, centred);
+    const QRect about = geometry(window);
     QCOMPARE(about.size(), kAboutSize);
-    QCOMPARE(about.topLeft(),
-             QPoint((m_desktop.width() - about.width()) / 2, (m_desktop.height() - about.height()) / 2));
+    QCOMPARE(frame.topLeft(),
+             QPoint((m_desktop.width() - frame.width()) / 2, (m_desktop.height() - frame.height()) / 2));
 
     click(about, kOkButton);
     QVERIFY2(waitUntilHidden(kAboutTitle), "the about box stayed on the screen");

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QMargins>
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QTimer>
+
+#include <functional>
+
+class QWidget;
+
+namespace zorvek {
+
+// Keeps a top-level window's outer frame where a placement rule puts it. A
+// window manager frames the window only once it is mapped, and tells the
+// frame's margins after the first placement: while the window settles on the
+// screen it is placed again whenever the margins change or the manager moved
+// it, before it is first exposed as a rule; later, when the margins change
+// and the window still stands where it was placed.
+class FramePlacement : public QObject {
+public:
+    // desktop: the whole virtual desktop; frameSize: the window's outer size.
+    // Returns where the frame's top-left corner goes.
+    using Rule = std::function<QPoint(const QRect &desktop, QSize frameSize)>;
+
+    FramePlacement(QWidget *window, Rule rule);
+
+    // Places the window by the rule, with the frame margins known now.
+    void place();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void apply();
+    QMargins frameMargins() const;
+
+    QWidget *m_window;
+    Rule m_rule;
+    bool m_watching = false;
+    QMargins m_margins;  // the margins the last placement used
+    QPoint m_placedAt;   // the client's top-left it asked for
+    bool m_held = false; // shown, and placed by the rule
+    QTimer m_settling;
+    int m_corrections = 0;
+};
+
+} // namespace zorvek
