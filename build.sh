@@ -13,7 +13,7 @@ run | test) ;;
     ;;
 esac
 
-packages=(cmake make g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev fonts-liberation fonts-dejavu-core)
+packages=(cmake make g++ pkg-config qt6-base-dev qt6-svg-dev qt6-translations-l10n libgl-dev fonts-liberation fonts-dejavu-core)
 if [ "$mode" = test ]; then
     packages+=(xvfb xauth xdotool x11-utils openbox imagemagick clang-format clang-tidy cppcheck clang-14 libclang-rt-14-dev appstream desktop-file-utils)
 fi

@@ -31,6 +31,8 @@ void guarded(Handler &&handler) noexcept
         handler();
     } catch (const std::bad_alloc &) {
         showErrorBox(OutOfMemoryError().what());
+    } catch (const Error &error) {
+        showErrorBox(QString::fromStdString(error.shownText()));
     } catch (const std::exception &error) {
         showErrorBox(QString::fromUtf8(error.what()));
     } catch (...) {

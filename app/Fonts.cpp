@@ -33,6 +33,8 @@ void setColours(QWidget *widget, QColor background, QColor text)
     palette.setColor(QPalette::Window, background);
     palette.setColor(QPalette::WindowText, text);
     widget->setPalette(palette);
+    // Buttons fill with the button colour unless told otherwise.
+    widget->setBackgroundRole(QPalette::Window);
     widget->setAutoFillBackground(true);
 }
 

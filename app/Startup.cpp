@@ -5,7 +5,28 @@
 #include "model/Transient.h"
 #include "scope/Unit3.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include <csignal>
+
 namespace zorvek {
+
+void prepareProcess() { std::signal(SIGXFSZ, SIG_IGN); }
+
+QTranslator *installQtTranslation(const QLocale &locale)
+{
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return nullptr;
+    }
+    return translator;
+}
 
 void createWindows(const QString &decimalSeparator)
 {

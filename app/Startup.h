@@ -2,8 +2,20 @@
 
 #include <QString>
 
+class QLocale;
+class QTranslator;
+
 // Start-up and the end of the program, shared by main() and the window tests.
 namespace zorvek {
+
+// What the process sets up for itself first: a write beyond the file-size
+// limit then fails with an error the program reports, rather than ending it.
+void prepareProcess();
+
+// Installs Qt's own translations for the locale, so that the toolkit's
+// dialogs and buttons speak the user's language. Returns the translator, owned
+// by the application, or nullptr when there is none for the locale.
+QTranslator *installQtTranslation(const QLocale &locale);
 
 // Creates the main window, then the about box and the oscilloscope window,
 // both hidden. decimalSeparator: the user's, read once here.

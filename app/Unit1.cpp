@@ -3,6 +3,7 @@
 #include "app/Assets.h"
 #include "app/ErrorBox.h"
 #include "app/Fonts.h"
+#include "app/Keys.h"
 #include "app/Unit2.h"
 #include "model/Transient.h"
 #include "scope/ScopeDrawing.h"
@@ -12,6 +13,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -145,7 +147,7 @@ void TForm1::createControls()
     }
     BitBtn1 = button(this, "BitBtn1", QStringLiteral("&О программе"), {512, 368, 105, 33},
                      QStringLiteral("Пара слов о программе"));
-    BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+    BitBtn1->setIcon(QIcon(QStringLiteral(":/assets/help.svg")));
     Button1 = button(this, "Button1", QStringLiteral("ВКЛ."), {304, 336, 73, 25},
                      QStringLiteral("Показать окно осциллографа"));
     Button1->setFont(designFont(Face::Arial, 11, true));
@@ -225,6 +227,42 @@ void TForm1::createControls()
         previous = widget;
     }
     BitBtn2->setFocus();
+    describeControls();
+    for (QPushButton *pushButton : {BitBtn2, BitBtn3, BitBtn1, Button1})
+        zorvek::pressOnEnter(pushButton);
+}
+
+void TForm1::describeControls()
+{
+    // Read by screen readers: what each control is, in the window's language.
+    const auto describe = [](QWidget *control, const QString &name, const QString &description) {
+        control->setAccessibleName(name);
+        control->setAccessibleDescription(description);
+    };
+    describe(Image1, QStringLiteral("Схема цепи"),
+             QStringLiteral("Схема исследуемой цепи с полями значений элементов"));
+    describe(Edit1, QStringLiteral("Шаг интегрирования, x 10^(-8) с"),
+             QStringLiteral("Шаг интегрирования в единицах 10^(-8) секунды"));
+    describe(Edit2, QStringLiteral("Время анализа, мс"), QStringLiteral("Время анализа в миллисекундах"));
+    describe(Edit3, QStringLiteral("E1, В"), QStringLiteral("Напряжение источника E1 в вольтах"));
+    describe(Edit4, QStringLiteral("L6, Гн"), QStringLiteral("Индуктивность катушки L6 в генри"));
+    describe(Edit5, QStringLiteral("R3, кОм"), QStringLiteral("Сопротивление резистора R3 в килоомах"));
+    describe(Edit6, QStringLiteral("C2, мкФ"), QStringLiteral("Ёмкость конденсатора C2 в микрофарадах"));
+    describe(Edit7, QStringLiteral("R4, кОм"), QStringLiteral("Сопротивление резистора R4 в килоомах"));
+    describe(Edit8, QStringLiteral("L7, Гн"), QStringLiteral("Индуктивность катушки L7 в генри"));
+    describe(Edit9, QStringLiteral("R6, Ом"), QStringLiteral("Сопротивление резистора R6 в омах"));
+    describe(Edit10, QStringLiteral("I8, мА"), QStringLiteral("Ток источника I8 в миллиамперах"));
+    describe(TrackBar1, QStringLiteral("Усиление"), QStringLiteral("Усиление осциллографа"));
+    describe(TrackBar2, QStringLiteral("Сдвиг по Y"), QStringLiteral("Сдвиг луча осциллографа по вертикали"));
+    describe(RadioButton1, QStringLiteral("Ток через L6"), QStringLiteral("Показывать на осциллографе ток через L6"));
+    describe(RadioButton2, QStringLiteral("Ток через L7"), QStringLiteral("Показывать на осциллографе ток через L7"));
+    describe(RadioButton3, QStringLiteral("Напряжение на C2"),
+             QStringLiteral("Показывать на осциллографе напряжение на C2"));
+    describe(Panel1, QStringLiteral("Шаг и время анализа"),
+             QStringLiteral("Шаг интегрирования, время анализа и ползунки осциллографа"));
+    describe(Panel2, QStringLiteral("Ползунки осциллографа"), QStringLiteral("Усиление и сдвиг по Y"));
+    for (QPushButton *pushButton : {BitBtn2, BitBtn3, BitBtn1, Button1})
+        describe(pushButton, QString(pushButton->text()).remove(QLatin1Char('&')), pushButton->toolTip());
 }
 
 void TForm1::connectHandlers()

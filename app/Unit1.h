@@ -93,6 +93,7 @@ private:
     void BitBtn1Click();
 
     void createControls();
+    void describeControls();
     void connectHandlers();
     void stepTimeRule();
     void selectSignal(QRadioButton *selected);

@@ -9,6 +9,7 @@
 
 int main(int argc, char *argv[])
 {
+    zorvek::prepareProcess();
     QApplication application(argc, argv);
     // The program keeps no settings. Qt's file dialog would keep its state in
     // the user's settings, so that state lives in a folder of the session's.
@@ -17,6 +18,7 @@ int main(int argc, char *argv[])
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, sessionSettings.path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, sessionSettings.path());
     }
+    zorvek::installQtTranslation(QLocale::system());
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/zorvek.svg")));
 
     zorvek::createWindows(QLocale::system().decimalPoint());

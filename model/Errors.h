@@ -11,14 +11,31 @@ namespace zorvek {
 class Error : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+
+    // The message as it is shown to the user: quoted outside text that could
+    // turn the direction of the rest (see isolated()) is isolated.
+    virtual std::string shownText() const { return what(); }
 };
+
+// Outside text (UTF-8) that holds a right-to-left letter or a direction
+// control, between Unicode's first-strong isolate U+2068 and pop isolate
+// U+2069, so that it cannot reorder the message around it; other text as it is.
+std::string isolated(std::string_view text);
 
 // A box whose text is not a number. The text is kept as typed (UTF-8).
 class ConversionError : public Error {
 public:
-    explicit ConversionError(std::string_view text)
-        : Error("'" + std::string(text) + "' is not a valid floating point value")
-    {}
+    explicit ConversionError(std::string_view text) : Error(message(text)), m_shown(message(isolated(text))) {}
+
+    std::string shownText() const override { return m_shown; }
+
+private:
+    static std::string message(std::string_view text)
+    {
+        return "'" + std::string(text) + "' is not a valid floating point value";
+    }
+
+    std::string m_shown;
 };
 
 class DivisionByZeroError : public Error {

@@ -3,6 +3,7 @@
 #include "model/Errors.h"
 #include "model/NumberText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -13,8 +14,18 @@ void resizeSamples(std::vector<double> &samples, std::int32_t count)
 {
     if (count < 0 || count >= kMaxSamples)
         throw RangeCheckError();
+    const auto size = static_cast<std::size_t>(count);
     try {
-        samples.resize(static_cast<std::size_t>(count));
+        if (size > samples.capacity() || size < samples.capacity() / 2) {
+            // A new array of exactly the run's size, so that a run far
+            // smaller than the last hands the memory back, and a larger one
+            // takes no more than it needs. The samples it keeps are copied.
+            std::vector<double> resized(size);
+            std::copy_n(samples.begin(), std::min(size, samples.size()), resized.begin());
+            samples.swap(resized);
+        } else {
+            samples.resize(size);
+        }
     } catch (const std::bad_alloc &) {
         throw OutOfMemoryError();
     } catch (const std::length_error &) {

@@ -40,7 +40,10 @@ QString openFailureReason(const QSaveFile &file, const QString &path)
 } // namespace
 
 FileCreateError::FileCreateError(const QString &path, const QString &reason)
-    : Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason).toStdString())
+    : Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason).toStdString()),
+      m_shown(QStringLiteral("Cannot create file \"%1\". %2")
+                  .arg(QString::fromStdString(isolated(path.toStdString())), reason)
+                  .toStdString())
 {}
 
 QByteArray encodeBmp(const QImage &image)

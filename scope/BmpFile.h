@@ -13,6 +13,11 @@ namespace zorvek {
 class FileCreateError : public Error {
 public:
     FileCreateError(const QString &path, const QString &reason);
+
+    std::string shownText() const override { return m_shown; }
+
+private:
+    std::string m_shown;
 };
 
 // An uncompressed Windows BMP: 14-byte file header, 40-byte information

@@ -4,107 +4,21 @@
 #include "app/ErrorBox.h"
 #include "app/Fonts.h"
 #include "app/FramePlacement.h"
+#include "app/Keys.h"
 #include "scope/BmpFile.h"
+#include "scope/SaveFileDialog.h"
 
 #include <QFileDialog>
-#include <QFileIconProvider>
 #include <QFrame>
-#include <QGridLayout>
-#include <QLabel>
-#include <QMessageBox>
-#include <QMimeDatabase>
 #include <QPainter>
 #include <QShowEvent>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 TForm3 *Form3 = nullptr;
 
 namespace {
 
 constexpr QSize kClientSize(517, 323);
-constexpr QSize kPreviewSize(160, 120);
-
-// The save dialog, which refuses a name in a folder that does not exist
-// rather than leaving that to the save.
-class SavePictureDialog : public QFileDialog {
-public:
-    // Opens in the working folder, not wherever the toolkit last browsed.
-    explicit SavePictureDialog(QWidget *parent) : QFileDialog(parent, QString(), QDir::currentPath())
-    {
-        setIconProvider(&m_icons);
-    }
-
-    void accept() override
-    {
-        const QString chosen = selectedFiles().value(0);
-        const QFileInfo file(chosen);
-        if (!chosen.isEmpty() && !file.isDir() && !file.absoluteDir().exists()) {
-            QMessageBox::warning(
-                this, windowTitle(),
-                QStringLiteral("The folder \"%1\" does not exist.").arg(QDir::toNativeSeparators(file.absolutePath())));
-            return;
-        }
-        QFileDialog::accept();
-    }
-
-private:
-    // Names a file's type by its extension alone: sniffing the contents would
-    // block the window on a pipe or a device file in the folder shown.
-    class ExtensionIcons : public QFileIconProvider {
-    public:
-        QIcon icon(const QFileInfo &info) const override
-        {
-            return QFileIconProvider::icon(info.isDir() ? QFileIconProvider::Folder : QFileIconProvider::File);
-        }
-        QString type(const QFileInfo &info) const override
-        {
-            if (info.isDir())
-                return QStringLiteral("Folder");
-            return m_types.mimeTypeForFile(info, QMimeDatabase::MatchExtension).comment();
-        }
-
-    private:
-        QMimeDatabase m_types;
-    };
-
-    ExtensionIcons m_icons;
-};
-
-// A pane beside the file list showing the selected picture and its size.
-void addPreviewPane(QFileDialog *dialog)
-{
-    auto *grid = qobject_cast<QGridLayout *>(dialog->layout());
-    if (!grid)
-        return;
-    auto *pane = new QWidget(dialog);
-    auto *column = new QVBoxLayout(pane);
-    auto *picture = new QLabel(pane);
-    picture->setObjectName(QStringLiteral("previewPicture"));
-    picture->setFixedSize(kPreviewSize);
-    picture->setAlignment(Qt::AlignCenter);
-    picture->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    auto *size = new QLabel(pane);
-    size->setObjectName(QStringLiteral("previewSize"));
-    size->setAlignment(Qt::AlignCenter);
-    column->addWidget(picture);
-    column->addWidget(size);
-    column->addStretch();
-    grid->addWidget(pane, 0, grid->columnCount(), grid->rowCount(), 1);
-
-    QObject::connect(dialog, &QFileDialog::currentChanged, pane, [picture, size](const QString &path) {
-        const QImage image(path);
-        if (image.isNull()) {
-            picture->clear();
-            size->clear();
-            return;
-        }
-        picture->setPixmap(QPixmap::fromImage(
-            image.scaled(kPreviewSize - QSize(4, 4), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-        size->setText(QStringLiteral("%1 x %2").arg(image.width()).arg(image.height()));
-    });
-}
-
 } // namespace
 
 TForm3::TForm3(QWidget *owner)
@@ -148,7 +62,14 @@ TForm3::TForm3(QWidget *owner)
     BitBtn1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     BitBtn1->setToolTip(QStringLiteral("Спрятать осциллограф"));
 
-    SavePictureDialog1 = createSaveDialog();
+    SpeedButton1->setAccessibleName(QStringLiteral("СкринШот"));
+    SpeedButton1->setAccessibleDescription(QStringLiteral("Сохранить картинку осциллографа в файл BMP"));
+    BitBtn1->setAccessibleName(QStringLiteral("Выкл."));
+    BitBtn1->setAccessibleDescription(QStringLiteral("Спрятать осциллограф"));
+    Panel1->setAccessibleName(QStringLiteral("Кнопки осциллографа"));
+    Panel1->setAccessibleDescription(QStringLiteral("Снимок экрана и выключение осциллографа"));
+    for (QToolButton *button : {SpeedButton1, BitBtn1})
+        zorvek::pressOnEnter(button);
 
     connect(SpeedButton1, &QToolButton::clicked, this, &TForm3::SpeedButton1Click);
     connect(BitBtn1, &QToolButton::clicked, this, &TForm3::BitBtn1Click);
@@ -156,20 +77,18 @@ TForm3::TForm3(QWidget *owner)
     allocateSurface();
 }
 
-QFileDialog *TForm3::createSaveDialog()
+QFileDialog *TForm3::savePictureDialog()
 {
-    auto *dialog = new SavePictureDialog(this);
-    dialog->setObjectName(QStringLiteral("SavePictureDialog1"));
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setNameFilter(QStringLiteral("BMP-шки (*.bmp)"));
-    dialog->setDefaultSuffix(QStringLiteral("bmp"));
-    dialog->setFilter(dialog->filter() | QDir::Hidden);
-    dialog->setSizeGripEnabled(true);
-    dialog->selectFile(QStringLiteral("ScrShot.bmp"));
-    addPreviewPane(dialog);
-    return dialog;
+    // Made at the first screenshot: the dialog is slow to build, and most
+    // sessions never take one.
+    if (!SavePictureDialog1) {
+        auto *dialog = new SaveFileDialog(this, QStringLiteral("BMP-шки (*.bmp)"), QStringLiteral("bmp"),
+                                          QStringLiteral("ScrShot.bmp"));
+        dialog->setObjectName(QStringLiteral("SavePictureDialog1"));
+        dialog->addPicturePreview();
+        SavePictureDialog1 = dialog;
+    }
+    return SavePictureDialog1;
 }
 
 void TForm3::allocateSurface()
@@ -240,10 +159,11 @@ void TForm3::TakeScreenshot()
 {
     // Taken before the dialog opens, so the dialog is never part of it.
     const QImage shot = screenshot();
-    if (SavePictureDialog1->exec() != QDialog::Accepted)
+    QFileDialog *dialog = savePictureDialog();
+    if (dialog->exec() != QDialog::Accepted)
         return;
-    const QString path = SavePictureDialog1->selectedFiles().value(0);
+    const QString path = dialog->selectedFiles().value(0);
     // The dialog opens with the full path last confirmed.
-    SavePictureDialog1->selectFile(path);
+    dialog->selectFile(path);
     zorvek::saveBmp(shot, path);
 }

@@ -35,7 +35,9 @@ public:
     QFrame *Panel1;
     QToolButton *SpeedButton1;
     QToolButton *BitBtn1;
-    QFileDialog *SavePictureDialog1;
+    // The screenshot's save dialog, made when first asked for.
+    QFileDialog *savePictureDialog();
+    QFileDialog *SavePictureDialog1 = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -49,7 +51,6 @@ private:
     void TakeScreenshot();
 
     void allocateSurface();
-    QFileDialog *createSaveDialog();
 
     QImage m_surface;
     zorvek::FramePlacement *m_placement;

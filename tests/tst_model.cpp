@@ -96,6 +96,7 @@ private slots:
     void divergingRunOverflows();
     void outOfMemoryKeepsArraysApart();
     void releaseEmptiesArrays();
+    void smallerRunHandsMemoryBack();
 };
 
 void TestModel::readsAcceptedTexts_data()
@@ -693,6 +694,35 @@ void TestModel::releaseEmptiesArrays()
     QCOMPARE(state.IL6.capacity(), std::size_t{0});
     QCOMPARE(state.IL7.capacity(), std::size_t{0});
     QCOMPARE(state.UC2.capacity(), std::size_t{0});
+}
+
+void TestModel::smallerRunHandsMemoryBack()
+{
+    // Negative step and time with the reactive elements negated: 5,000,000
+    // samples of a stable run.
+    Boxes large;
+    large[Box::AnalysisTime] = "-5";
+    large[Box::Step] = "-1";
+    large[Box::L6] = "-0,2";
+    large[Box::L7] = "-0,05";
+    large[Box::C2] = "-0,5";
+    SimulationState state;
+    RunTransient(state, large);
+    QCOMPARE(state.IL6.size(), std::size_t{5'000'000});
+
+    const Boxes defaults;
+    RunTransient(state, defaults);
+    SimulationState fresh;
+    RunTransient(fresh, defaults);
+    for (const auto member : {&SimulationState::IL6, &SimulationState::IL7, &SimulationState::UC2}) {
+        QCOMPARE((state.*member).capacity(), std::size_t{1'000'000});
+        QVERIFY((state.*member) == (fresh.*member));
+    }
+
+    // Runs of one size keep their arrays.
+    const double *kept = state.IL6.data();
+    RunTransient(state, defaults);
+    QCOMPARE(state.IL6.data(), kept);
 }
 
 QTEST_APPLESS_MAIN(TestModel)

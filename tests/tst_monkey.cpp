@@ -340,7 +340,8 @@ void Walk::watchModalWindows()
                      .arg(shown(message->windowTitle()))
                      .arg(int(message->icon())));
         // Only the program's own failures may reach the box; a conversion
-        // error quotes the text of a box as it stands.
+        // error quotes the text of a box as it stands, isolated where its
+        // direction could turn the message.
         static const QStringList known = [] {
             QStringList messages;
             for (const zorvek::Error &error : std::initializer_list<zorvek::Error>{
@@ -355,7 +356,8 @@ void Walk::watchModalWindows()
             const QString quoted = text.mid(1, text.size() - 1 - conversionEnd.size());
             bool inABox = false;
             for (int number = 1; number <= 10; ++number)
-                inABox = inABox || asRead(box(number)->text()) == quoted;
+                inABox = inABox ||
+                         QString::fromStdString(zorvek::isolated(asRead(box(number)->text()).toStdString())) == quoted;
             if (!inABox)
                 fail(QStringLiteral("conversion error for %1, which no box holds").arg(shown(quoted)));
         } else if (!known.contains(text)) {
@@ -950,7 +952,7 @@ void TestMonkey::randomWalk()
 
     zorvek::createWindows(QStringLiteral(","));
     const auto windows = qScopeGuard([] { zorvek::destroyWindows(); });
-    Form3->SavePictureDialog1->setDirectory(folder.path());
+    Form3->savePictureDialog()->setDirectory(folder.path());
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
 

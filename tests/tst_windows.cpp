@@ -7,6 +7,13 @@
 
 #include <QtTest>
 
+#include <QAccessible>
+#include <QHeaderView>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTranslator>
+#include <QTreeView>
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
@@ -20,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <csignal>
 #include <functional>
 
 #include <sys/resource.h>
@@ -37,7 +45,7 @@ struct ShownBox {
 };
 
 // Runs the action and closes, through its OK button, every error box it
-// opens, recording what each showed.
+// opens, recording what each showed. A question is answered yes.
 QList<ShownBox> errorBoxesOf(const std::function<void()> &action)
 {
     QList<ShownBox> shown;
@@ -47,6 +55,11 @@ QList<ShownBox> errorBoxesOf(const std::function<void()> &action)
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box)
             return;
+        // The save dialog's question before it overwrites a file: yes.
+        if (QAbstractButton *yes = box->button(QMessageBox::Yes)) {
+            yes->click();
+            return;
+        }
         shown.append({box->windowTitle(), box->text(), box->windowModality() == Qt::ApplicationModal,
                       box->icon() == QMessageBox::Critical});
         box->button(QMessageBox::Ok)->click();
@@ -145,6 +158,17 @@ private slots:
     void screenshotCancelled();
     void screenshotToUncreatablePath();
     void screenshotFolderMustExist();
+
+    void radioButtonsAreWhite();
+    void russianToolkitDialogs();
+    void helpLinesFitTheMemo();
+    void helpGlyphIsCrisp_data();
+    void helpGlyphIsCrisp();
+    void controlsHaveAccessibleTexts();
+    void enterPressesFocusedButton_data();
+    void enterPressesFocusedButton();
+    void fileSizeLimitFailsTheSave();
+    void typedDirectionMarksStayQuoted();
 };
 
 void TestWindows::initTestCase()
@@ -625,7 +649,7 @@ void TestWindows::screenshotThroughDialog()
 
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("shot.bmp"));
-    QCOMPARE(QFileInfo(Form3->SavePictureDialog1->selectedFiles().value(0)).fileName(), QStringLiteral("ScrShot.bmp"));
+    QCOMPARE(QFileInfo(Form3->savePictureDialog()->selectedFiles().value(0)).fileName(), QStringLiteral("ScrShot.bmp"));
     answerFileDialog(path);
     QVERIFY(errorBoxesOf([] { QTest::mouseClick(Form3->SpeedButton1, Qt::LeftButton); }).isEmpty());
 
@@ -639,14 +663,14 @@ void TestWindows::screenshotThroughDialog()
     QCOMPARE(image.pixelColor(100, 161), QColor(Qt::white));
     QCOMPARE(image.pixelColor(21, 161), QColor(0, 255, 0));
     // The dialog opens next time with the path just confirmed.
-    QCOMPARE(Form3->SavePictureDialog1->selectedFiles().value(0), path);
+    QCOMPARE(Form3->savePictureDialog()->selectedFiles().value(0), path);
 }
 
 void TestWindows::screenshotCancelled()
 {
     QTest::mouseClick(Form1->Button1, Qt::LeftButton);
     QTemporaryDir folder;
-    Form3->SavePictureDialog1->setDirectory(folder.path());
+    Form3->savePictureDialog()->setDirectory(folder.path());
     answerFileDialog(QString());
     QVERIFY(errorBoxesOf([] { QTest::mouseClick(Form3->SpeedButton1, Qt::LeftButton); }).isEmpty());
     QVERIFY(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
@@ -686,6 +710,226 @@ void TestWindows::screenshotFolderMustExist()
     QCOMPARE(warnings.size(), 1);
     QVERIFY(warnings[0].text.contains(QStringLiteral("does not exist")));
     QVERIFY(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
+}
+
+void TestWindows::radioButtonsAreWhite()
+{
+    for (QRadioButton *radio : {Form1->RadioButton1, Form1->RadioButton2, Form1->RadioButton3}) {
+        const QImage shown = radio->grab().toImage();
+        for (const QPoint corner : {QPoint(0, 0), QPoint(shown.width() - 1, 0), QPoint(0, shown.height() - 1),
+                                    QPoint(shown.width() - 1, shown.height() - 1)})
+            QVERIFY2(shown.pixelColor(corner) == QColor(Qt::white), qPrintable(radio->objectName()));
+    }
+}
+
+void TestWindows::russianToolkitDialogs()
+{
+    QTranslator *russian = zorvek::installQtTranslation(QLocale(QLocale::Russian, QLocale::Russia));
+    QVERIFY2(russian, "Qt's Russian catalogue is not installed (Debian: qt6-translations-l10n)");
+    const auto cyrillic = [](const QString &text) {
+        return std::any_of(text.begin(), text.end(), [](QChar c) { return c.script() == QChar::Script_Cyrillic; });
+    };
+
+    // The overwrite question's buttons.
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("t"), QStringLiteral("m"), QMessageBox::Yes | QMessageBox::No);
+    for (const QMessageBox::StandardButton button : {QMessageBox::Yes, QMessageBox::No})
+        QVERIFY2(cyrillic(box.button(button)->text()), qPrintable(box.button(button)->text()));
+
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("shot.bmp")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("BM") == 2);
+    file.close();
+    QFileDialog *dialog = Form3->savePictureDialog();
+    dialog->setDirectory(folder.path());
+    dialog->setViewMode(QFileDialog::Detail);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY2(cyrillic(dialog->windowTitle()), qPrintable(dialog->windowTitle()));
+    QVERIFY(cyrillic(dialog->labelText(QFileDialog::LookIn)));
+    QVERIFY(cyrillic(dialog->labelText(QFileDialog::Accept)));
+
+    // The size column shows its whole text.
+    auto *details = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+    QVERIFY(details);
+    QTRY_VERIFY(details->model()->rowCount(details->rootIndex()) == 1);
+    QHeaderView *header = details->header();
+    const QModelIndex shot = details->model()->index(0, 1, details->rootIndex());
+    const int needed = details->fontMetrics().horizontalAdvance(shot.data().toString());
+    QTRY_VERIFY2(header->sectionSize(1) > needed, qPrintable(shot.data().toString()));
+    QVERIFY(header->sectionSize(1) >= header->sectionSizeHint(1));
+    dialog->hide();
+    delete russian;
+}
+
+void TestWindows::helpLinesFitTheMemo()
+{
+    AboutBox->showAbout();
+    QVERIFY(QTest::qWaitForWindowExposed(AboutBox));
+    QPlainTextEdit *memo = AboutBox->Memo1;
+    const QFontMetrics metrics(memo->font());
+    const int room = memo->viewport()->width() - 2 * qCeil(memo->document()->documentMargin()) - memo->cursorWidth();
+    for (const QString &line : aboutHelpText().split(QLatin1Char('\n')))
+        QVERIFY2(
+            metrics.horizontalAdvance(line) <= room,
+            qPrintable(QStringLiteral("%1 of %2 px: %3").arg(metrics.horizontalAdvance(line)).arg(room).arg(line)));
+    for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next())
+        QVERIFY2(block.layout()->lineCount() <= 1, qPrintable(block.text()));
+}
+
+void TestWindows::helpGlyphIsCrisp_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("1x") << 1.0;
+    QTest::newRow("1.5x") << 1.5;
+    QTest::newRow("2x") << 2.0;
+}
+
+void TestWindows::helpGlyphIsCrisp()
+{
+    QFETCH(qreal, ratio);
+
+    const QSize size = Form1->BitBtn1->iconSize();
+    const QPixmap glyph = Form1->BitBtn1->icon().pixmap(size, ratio);
+    QCOMPARE(glyph.size(), size * ratio);
+    const QImage image = glyph.toImage().convertToFormat(QImage::Format_ARGB32);
+    // Inside the disc every pixel is either the disc's colour or the mark's
+    // white: no edge is smeared over two pixels.
+    const QColor disc = image.pixelColor(image.width() / 8 * 3, image.height() - 1 - image.height() / 8);
+    const QPointF centre(image.width() / 2.0, image.height() / 2.0);
+    int white = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (QLineF(centre, QPointF(x + 0.5, y + 0.5)).length() > image.width() * 0.4)
+                continue;
+            const QColor pixel = image.pixelColor(x, y);
+            QVERIFY2(pixel == disc || pixel == QColor(Qt::white),
+                     qPrintable(QStringLiteral("(%1, %2) is %3").arg(x).arg(y).arg(pixel.name(QColor::HexArgb))));
+            white += pixel == QColor(Qt::white);
+        }
+    }
+    QVERIFY(white > 0);
+}
+
+void TestWindows::controlsHaveAccessibleTexts()
+{
+    const auto cyrillic = [](const QString &text) {
+        return std::any_of(text.begin(), text.end(), [](QChar c) { return c.script() == QChar::Script_Cyrillic; });
+    };
+    const auto textOf = [](QWidget *control, QAccessible::Text which) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
+        return accessible ? accessible->text(which) : QString();
+    };
+    QList<QWidget *> controls;
+    for (QWidget *window :
+         {static_cast<QWidget *>(Form1), static_cast<QWidget *>(Form3), static_cast<QWidget *>(AboutBox)}) {
+        for (QWidget *child : window->findChildren<QWidget *>()) {
+            // The controls the windows name, not the parts Qt builds them of.
+            if (child->window() == window && !child->objectName().isEmpty() &&
+                !child->objectName().startsWith(QLatin1String("qt_")) &&
+                (qobject_cast<QAbstractButton *>(child) || qobject_cast<QLineEdit *>(child) ||
+                 qobject_cast<QAbstractSlider *>(child) || qobject_cast<QPlainTextEdit *>(child) ||
+                 child->objectName().startsWith(QLatin1String("Image")) ||
+                 child->objectName().startsWith(QLatin1String("Panel"))))
+                controls.append(child);
+        }
+    }
+    QVERIFY(controls.size() >= 25);
+    for (QWidget *control : controls) {
+        const QString name = textOf(control, QAccessible::Name);
+        const QString description = textOf(control, QAccessible::Description);
+        QVERIFY2(!name.isEmpty() && !description.isEmpty() && cyrillic(description),
+                 qPrintable(control->objectName() + ": " + name + " / " + description));
+    }
+    QCOMPARE(textOf(Form1->Edit4, QAccessible::Name), QStringLiteral("L6, Гн"));
+    QCOMPARE(textOf(Form1->Edit10, QAccessible::Name), QStringLiteral("I8, мА"));
+    QCOMPARE(textOf(Form1->BitBtn3, QAccessible::Description), QStringLiteral("Дать скачок!"));
+    QCOMPARE(textOf(Form1->BitBtn1, QAccessible::Name), QStringLiteral("О программе"));
+}
+
+void TestWindows::enterPressesFocusedButton_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+}
+
+void TestWindows::enterPressesFocusedButton()
+{
+    QFETCH(int, key);
+    const auto press = [key](QWidget *focused) {
+        focused->window()->activateWindow();
+        focused->setFocus();
+        QTest::keyClick(focused, static_cast<Qt::Key>(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    };
+
+    press(Form1->BitBtn1);
+    QTRY_VERIFY(AboutBox->isVisible());
+    AboutBox->hide();
+
+    press(Form1->Button1);
+    QTRY_VERIFY(Form3->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(Form3));
+
+    press(Form1->BitBtn3);
+    QTRY_VERIFY(state().TraceReady);
+
+    press(Form3->BitBtn1);
+    QTRY_VERIFY(!Form3->isVisible());
+
+    // In an edit box Enter does nothing new.
+    const QString before = Form1->Edit3->text();
+    press(Form1->Edit3);
+    QTest::qWait(200);
+    QCOMPARE(Form1->Edit3->text(), before);
+    QVERIFY(state().TraceReady);
+    QVERIFY(!AboutBox->isVisible() && !Form3->isVisible());
+}
+
+void TestWindows::fileSizeLimitFailsTheSave()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the sanitizer's own files would meet the limit");
+#endif
+    // The program's own start-up decides what the signal does.
+    const auto previous = std::signal(SIGXFSZ, SIG_DFL);
+    zorvek::prepareProcess();
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("shot.bmp"));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+    old.close();
+
+    rlimit saved{};
+    QVERIFY(getrlimit(RLIMIT_FSIZE, &saved) == 0);
+    rlimit limited = saved;
+    limited.rlim_cur = 65536;
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &limited) == 0);
+    answerFileDialog(path);
+    const QList<ShownBox> boxes = errorBoxesOf([] { QTest::mouseClick(Form3->SpeedButton1, Qt::LeftButton); });
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes[0].text.startsWith(QStringLiteral("Cannot create file \"")), qPrintable(boxes[0].text));
+    QVERIFY2(boxes[0].text.contains(qt_error_string(EFBIG)), qPrintable(boxes[0].text));
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("old"));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("shot.bmp")});
+}
+
+void TestWindows::typedDirectionMarksStayQuoted()
+{
+    // A right-to-left override, and a Hebrew letter, inside the quotes: the
+    // message around them keeps its order. Plain text is quoted as it is.
+    for (const QString &typed : {QStringLiteral("\u202Eabc"), QStringLiteral("1\u05D0")}) {
+        const QList<ShownBox> boxes = errorBoxesOf([&] { Form1->Edit1->setText(typed); });
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].text, QStringLiteral("'\u2068%1\u2069' is not a valid floating point value.").arg(typed));
+    }
+    const QList<ShownBox> plain = errorBoxesOf([] { Form1->Edit1->setText(QStringLiteral("абв")); });
+    QCOMPARE(plain.size(), 1);
+    QCOMPARE(plain[0].text, QStringLiteral("'абв' is not a valid floating point value."));
 }
 
 QTEST_MAIN(TestWindows)

@@ -335,7 +335,7 @@ QRect TestWalkthrough::geometry(const QString &window)
     const QByteArray info = tool(QStringLiteral(XWININFO_EXECUTABLE), {QStringLiteral("-id"), window});
     QHash<QString, int> values;
     for (const QByteArray &line : info.split('\n')) {
-        const int colon = line.indexOf(':');
+        const qsizetype colon = line.indexOf(':');
         if (colon > 0)
             values.insert(QString::fromLatin1(line.left(colon).trimmed()), line.mid(colon + 1).trimmed().toInt());
     }
@@ -349,7 +349,7 @@ QMargins TestWalkthrough::frameExtents(const QString &window)
 {
     const QByteArray property =
         tool(QStringLiteral(XPROP_EXECUTABLE), {QStringLiteral("-id"), window, QStringLiteral("_NET_FRAME_EXTENTS")});
-    const int equals = property.indexOf('=');
+    const qsizetype equals = property.indexOf('=');
     if (equals < 0)
         return {};
     const QList<QByteArray> sides = property.mid(equals + 1).split(',');
