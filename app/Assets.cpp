@@ -7,13 +7,18 @@ namespace zorvek {
 
 QPixmap renderAsset(const QString &name, QSize size, qreal devicePixelRatio, QColor background)
 {
-    QPixmap pixmap(size * devicePixelRatio);
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    pixmap.fill(background);
+    return QPixmap::fromImage(renderAssetImage(name, size, devicePixelRatio, background));
+}
+
+QImage renderAssetImage(const QString &name, QSize size, qreal devicePixelRatio, QColor background)
+{
+    QImage image(size * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(background);
     QSvgRenderer renderer(QStringLiteral(":/assets/%1.svg").arg(name));
-    QPainter painter(&pixmap);
+    QPainter painter(&image);
     renderer.render(&painter, QRectF(QPointF(0, 0), size));
-    return pixmap;
+    return image;
 }
 
 } // namespace zorvek

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QPixmap>
 #include <QSize>
 #include <QString>
@@ -10,5 +11,8 @@ namespace zorvek {
 // One of our pictures (":/assets/<name>.svg"), rendered at its design size
 // in logical pixels and sharp at the given pixel ratio.
 QPixmap renderAsset(const QString &name, QSize size, qreal devicePixelRatio, QColor background = Qt::transparent);
+
+// The same as an image, which may be rendered on any thread.
+QImage renderAssetImage(const QString &name, QSize size, qreal devicePixelRatio, QColor background = Qt::transparent);
 
 } // namespace zorvek
