@@ -115,9 +115,9 @@ private:
 inline void multiplyDecimal(std::string &digits, int factor)
 {
     int carry = 0;
-    for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
-        const int product = (*it - '0') * factor + carry;
-        *it = static_cast<char>('0' + product % 10);
+    for (std::size_t i = digits.size(); i-- > 0;) {
+        const int product = (digits[i] - '0') * factor + carry;
+        digits[i] = static_cast<char>('0' + product % 10);
         carry = product / 10;
     }
     while (carry > 0) {

@@ -142,10 +142,10 @@ void TestSoftware::randomRunsMatch()
         SimulationState software = cases::earlierState(c.earlierLength);
         const std::string x87Failure = failureOf(RunTransient, x87, c.boxes);
         const std::string softwareFailure = failureOf(software::RunTransient, software, c.boxes);
-        QVERIFY2(x87Failure == softwareFailure,
-                 qPrintable(QString::fromStdString(c.name + ": " + x87Failure + " vs " + softwareFailure)));
+        const QString run = QString::fromStdString(c.name) + " (" + QString::fromStdString(x87Failure) + ")";
+        QVERIFY2(x87Failure == softwareFailure, qPrintable(run + " vs " + QString::fromStdString(softwareFailure)));
         const std::string found = difference(x87, software);
-        QVERIFY2(found.empty(), qPrintable(QString::fromStdString(c.name + " (" + x87Failure + "): " + found)));
+        QVERIFY2(found.empty(), qPrintable(run + ": " + QString::fromStdString(found)));
 
         const std::size_t quote = x87Failure.rfind('\'');
         ++outcomes[quote == std::string::npos ? x87Failure : x87Failure.substr(quote + 1)];
@@ -253,7 +253,9 @@ void TestSoftware::readerMatchesOnRandomTexts()
         // The step/time rule on this text and the one before, both ways round.
         const cases::NumberCase &before = texts[i == 0 ? texts.size() - 1 : i - 1];
         if (before.separator == c.separator) {
-            for (const auto &[step, time] : {std::pair(before.text, c.text), std::pair(c.text, before.text)}) {
+            for (const auto &texts : {std::pair(before.text, c.text), std::pair(c.text, before.text)}) {
+                const std::string &step = texts.first;
+                const std::string &time = texts.second;
                 const auto rule = [](const auto &outcome) {
                     return outcome.value ? (*outcome.value ? "change to " + **outcome.value : "keep") : outcome.failure;
                 };
