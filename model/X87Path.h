@@ -15,5 +15,5 @@ static_assert(std::numeric_limits<long double>::digits == 64 &&
                   std::numeric_limits<long double>::max_exponent == 16384 &&
                   std::numeric_limits<long double>::min_exponent == -16381,
               "Zorvek's x87 path needs long double to be the x87 80-bit type; "
-              "configure afresh so that the build picks the software path");
+              "configure a new build tree, which then picks the software path");
 #endif
