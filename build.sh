@@ -13,9 +13,17 @@ run | test) ;;
     ;;
 esac
 
-packages=(cmake make g++ pkg-config qt6-base-dev qt6-svg-dev qt6-translations-l10n libgl-dev fonts-liberation fonts-dejavu-core)
+# MPFR in both modes: the model computes with it where long double is not the
+# x87 type (64-bit ARM), and on x86-64 the tests and the bench, which every
+# build compiles, hold it to the x87 path; the program itself links it only
+# where it computes with it.
+packages=(cmake make g++ pkg-config qt6-base-dev qt6-svg-dev qt6-translations-l10n libgl-dev libmpfr-dev fonts-liberation fonts-dejavu-core)
 if [ "$mode" = test ]; then
     packages+=(xvfb xauth xdotool x11-utils openbox imagemagick clang-format clang-tidy cppcheck clang-14 libclang-rt-14-dev appstream desktop-file-utils)
+    # The model cross-built for 64-bit ARM and run under qemu.
+    if [ "$(uname -m)" = x86_64 ]; then
+        packages+=(g++-aarch64-linux-gnu qemu-user libmpfr-dev:arm64)
+    fi
 fi
 
 missing=()
@@ -42,6 +50,12 @@ if [ ${#missing[@]} -gt 0 ]; then
         sudo=(sudo)
     fi
     echo "Installing: ${missing[*]}"
+    # An arm64 package is found only once dpkg knows the architecture.
+    for package in "${missing[@]}"; do
+        if [[ $package == *:arm64 ]] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+            "${sudo[@]}" dpkg --add-architecture arm64
+        fi
+    done
     "${sudo[@]}" apt-get update -q
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi

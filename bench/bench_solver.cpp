@@ -1,7 +1,8 @@
 // The transient solver against the loop it cannot beat and the memory traffic
-// under both. Usage: bench_solver [rounds]
+// under both, and the software path against the x87 one. Usage: bench_solver [rounds]
 #include "bench/BenchHarness.h"
 #include "model/CircuitParams.h"
+#include "model/SoftwareExtended.h"
 #include "model/Transient.h"
 
 #include <algorithm>
@@ -153,11 +154,32 @@ int main(int argc, char **argv)
     };
     const std::vector<Timing> timings = runInterleaved(candidates, rounds);
 
+    // The two paths on the same boxes, each into arrays of its own.
+    SimulationState softwareState;
+    const std::vector<Candidate> paths{
+        {"x87",
+         [&] {
+             RunTransient(state, boxes);
+             doNotOptimize(state.UC2.back());
+         }},
+        {"software",
+         [&] {
+             software::RunTransient(softwareState, boxes);
+             doNotOptimize(softwareState.UC2.back());
+         }},
+    };
+    const std::vector<Timing> pathTimings = runInterleaved(paths, rounds);
+
     // The comparison means something only if both compute the same samples.
     if (!sameSamples(state.IL6, bare6.data()) || !sameSamples(state.IL7, bare7.data()) ||
         !sameSamples(state.UC2, bare2.data()) || !sameSamples(state.IL6, fresh6.get()) ||
         !sameSamples(state.IL7, fresh7.get()) || !sameSamples(state.UC2, fresh2.get())) {
         std::fprintf(stderr, "the bare loop's samples differ from RunTransient's\n");
+        return 1;
+    }
+    if (!sameSamples(softwareState.IL6, state.IL6.data()) || !sameSamples(softwareState.IL7, state.IL7.data()) ||
+        !sameSamples(softwareState.UC2, state.UC2.data())) {
+        std::fprintf(stderr, "the software path's samples differ from the x87 path's\n");
         return 1;
     }
 
@@ -173,5 +195,7 @@ int main(int argc, char **argv)
     printRatio(timings, "RunTransient", "bare loop");
     printRatio(timings, "bare loop", "memory floor");
     printRatio(timings, "RunTransient", "memory floor");
+    printMedians(pathTimings);
+    printRatio(pathTimings, "software", "x87");
     return 0;
 }

@@ -1,9 +1,28 @@
 #include "model/CircuitParams.h"
 
+#include "model/ExtendedPaths.h"
 #include "model/NumberText.h"
+#include "model/X87Path.h"
 
 namespace zorvek {
 
+CircuitParams detail::readCircuitParamsInOrder(const ParameterSource &source,
+                                               double (*readStoredValue)(const ParameterSource &, Box),
+                                               long double (*readNumber)(std::string_view, std::string_view))
+{
+    CircuitParams params;
+    params.L6 = readStoredValue(source, Box::L6);
+    params.R3 = readStoredValue(source, Box::R3);
+    params.L7 = readStoredValue(source, Box::L7);
+    params.E1 = readStoredValue(source, Box::E1);
+    params.R6 = readStoredValue(source, Box::R6);
+    params.C2 = readStoredValue(source, Box::C2);
+    params.I8 = readStoredValue(source, Box::I8);
+    readNumber(source.boxText(Box::R4), source.decimalSeparator());
+    return params;
+}
+
+#if ZORVEK_X87_EXTENDED
 long double unitFactor(Box box)
 {
     switch (box) {
@@ -34,16 +53,7 @@ double readStoredValue(const ParameterSource &source, Box box)
 
 CircuitParams readCircuitParams(const ParameterSource &source)
 {
-    CircuitParams params;
-    params.L6 = readStoredValue(source, Box::L6);
-    params.R3 = readStoredValue(source, Box::R3);
-    params.L7 = readStoredValue(source, Box::L7);
-    params.E1 = readStoredValue(source, Box::E1);
-    params.R6 = readStoredValue(source, Box::R6);
-    params.C2 = readStoredValue(source, Box::C2);
-    params.I8 = readStoredValue(source, Box::I8);
-    readNumber(source.boxText(Box::R4), source.decimalSeparator());
-    return params;
+    return detail::readCircuitParamsInOrder(source, readStoredValue, readNumber);
 }
 
 std::optional<std::string> stepTimeRule(std::string_view stepText, std::string_view analysisTimeText,
@@ -55,5 +65,6 @@ std::optional<std::string> stepTimeRule(std::string_view stepText, std::string_v
         return std::string(analysisTimeText);
     return std::nullopt;
 }
+#endif
 
 } // namespace zorvek

@@ -1,6 +1,8 @@
 #include "model/NumberText.h"
 
 #include "model/Errors.h"
+#include "model/ExtendedPaths.h"
+#include "model/X87Path.h"
 
 #include <array>
 #include <charconv>
@@ -16,21 +18,12 @@ constexpr int kExponentDigitLimit = 500;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The "C" locale as an object of its own, so that conversions never depend
-// on the locale the process happens to run under.
-locale_t classicLocale()
-{
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return locale;
-}
-
 } // namespace
 
-long double readNumber(std::string_view text, std::string_view decimalSeparator)
+std::string detail::normalNumberText(std::string_view text, std::string_view decimalSeparator)
 {
     const auto refuse = [text] { return ConversionError(text); };
 
-    // Rewrite the accepted form as "[-]digits.digitse[-]exponent" for strtold_l.
     std::string normal;
     normal.reserve(text.size() + 8);
     std::size_t i = 0;
@@ -89,13 +82,32 @@ long double readNumber(std::string_view text, std::string_view decimalSeparator)
         ++i;
     if (i != n)
         throw refuse();
+    return normal;
+}
 
+#if ZORVEK_X87_EXTENDED
+namespace {
+
+// The "C" locale as an object of its own, so that conversions never depend
+// on the locale the process happens to run under.
+locale_t classicLocale()
+{
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return locale;
+}
+
+} // namespace
+
+long double readNumber(std::string_view text, std::string_view decimalSeparator)
+{
+    const std::string normal = detail::normalNumberText(text, decimalSeparator);
     char *end = nullptr;
     const long double value = strtold_l(normal.c_str(), &end, classicLocale());
     if (end != normal.c_str() + normal.size() || std::isinf(value))
-        throw refuse();
+        throw ConversionError(text);
     return value;
 }
+#endif
 
 double storeAsDouble(long double value)
 {

@@ -1,16 +1,17 @@
 #include "model/Transient.h"
 
 #include "model/Errors.h"
+#include "model/ExtendedPaths.h"
 #include "model/NumberText.h"
+#include "model/X87Path.h"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
 
 namespace zorvek {
-namespace {
 
-void resizeSamples(std::vector<double> &samples, std::int32_t count)
+void detail::resizeSamples(std::vector<double> &samples, std::int32_t count)
 {
     if (count < 0 || count >= kMaxSamples)
         throw RangeCheckError();
@@ -32,6 +33,48 @@ void resizeSamples(std::vector<double> &samples, std::int32_t count)
         throw OutOfMemoryError();
     }
 }
+
+void detail::runTransient(SimulationState &state, const ParameterSource &boxes, const RunSteps &steps)
+{
+    state.IntegrationStep = steps.readStoredValue(boxes, Box::Step);
+    state.AnalysisTime = steps.readStoredValue(boxes, Box::AnalysisTime);
+    const std::int32_t n = steps.sampleCount(state.AnalysisTime, state.IntegrationStep);
+    // An empty run would have no sample 0; refuse it before anything moves.
+    if (n == 0)
+        throw NoSamplesError();
+    state.LastIndex = n;
+
+    resizeSamples(state.IL6, n);
+    resizeSamples(state.IL7, n);
+    resizeSamples(state.UC2, n);
+    state.IL6[0] = 0;
+    state.IL7[0] = 0;
+    state.UC2[0] = 0;
+
+    const CircuitParams p = steps.readCircuitParams(boxes);
+    state.LastIndex = n - 1;
+
+    const auto count = static_cast<std::size_t>(n);
+    if (count >= 2)
+        steps.integrate(state, p, count);
+    state.TraceReady = true;
+}
+
+SimulationState &simulationState()
+{
+    static SimulationState state;
+    return state;
+}
+
+void releaseSamples(SimulationState &state)
+{
+    state.UC2 = std::vector<double>();
+    state.IL7 = std::vector<double>();
+    state.IL6 = std::vector<double>();
+}
+
+#if ZORVEK_X87_EXTENDED
+namespace {
 
 // Step k has stored all three samples and one is infinite. Puts back the
 // earlier values of the infinite one and of those after it, so that the arrays
@@ -98,13 +141,13 @@ void integrate(SimulationState &state, const CircuitParams &p, long double h, st
     }
 }
 
-} // namespace
-
-SimulationState &simulationState()
+void integrateRun(SimulationState &state, const CircuitParams &p, std::size_t count)
 {
-    static SimulationState state;
-    return state;
+    firstStep(state, p, state.IntegrationStep);
+    integrate(state, p, state.IntegrationStep, count);
 }
+
+} // namespace
 
 std::int32_t sampleCount(double analysisTime, double step)
 {
@@ -123,37 +166,8 @@ std::int32_t sampleCount(double analysisTime, double step)
 
 void RunTransient(SimulationState &state, const ParameterSource &boxes)
 {
-    state.IntegrationStep = readStoredValue(boxes, Box::Step);
-    state.AnalysisTime = readStoredValue(boxes, Box::AnalysisTime);
-    const std::int32_t n = sampleCount(state.AnalysisTime, state.IntegrationStep);
-    // An empty run would have no sample 0; refuse it before anything moves.
-    if (n == 0)
-        throw NoSamplesError();
-    state.LastIndex = n;
-
-    resizeSamples(state.IL6, n);
-    resizeSamples(state.IL7, n);
-    resizeSamples(state.UC2, n);
-    state.IL6[0] = 0;
-    state.IL7[0] = 0;
-    state.UC2[0] = 0;
-
-    const CircuitParams p = readCircuitParams(boxes);
-    state.LastIndex = n - 1;
-
-    const auto count = static_cast<std::size_t>(n);
-    if (count >= 2) {
-        firstStep(state, p, state.IntegrationStep);
-        integrate(state, p, state.IntegrationStep, count);
-    }
-    state.TraceReady = true;
+    detail::runTransient(state, boxes, {readStoredValue, sampleCount, readCircuitParams, integrateRun});
 }
-
-void releaseSamples(SimulationState &state)
-{
-    state.UC2 = std::vector<double>();
-    state.IL7 = std::vector<double>();
-    state.IL6 = std::vector<double>();
-}
+#endif
 
 } // namespace zorvek

@@ -1,0 +1,145 @@
+// Prints one line per case of the model on seeded cases: runs, sample counts
+// and the reader, each as what it gave or as a 64-bit hash of what it stored.
+// Built for x86-64, where the model computes with x87 long double, and for
+// 64-bit ARM, where it computes in software; the two outputs must agree line
+// by line.
+#include "model/CircuitParams.h"
+#include "model/Errors.h"
+#include "model/NumberText.h"
+#include "model/Transient.h"
+#include "tests/ModelCases.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace zorvek;
+
+namespace {
+
+// FNV-1a, 64 bits.
+class Hash {
+public:
+    void add(const void *data, std::size_t size)
+    {
+        const auto *bytes = static_cast<const unsigned char *>(data);
+        for (std::size_t i = 0; i < size; ++i) {
+            m_value ^= bytes[i];
+            m_value *= 1099511628211u;
+        }
+    }
+    template <typename T>
+    void addValue(T value)
+    {
+        add(&value, sizeof value);
+    }
+    std::uint64_t value() const { return m_value; }
+
+private:
+    std::uint64_t m_value = 14695981039346656037u;
+};
+
+std::uint64_t stateHash(const SimulationState &state)
+{
+    Hash hash;
+    hash.addValue(state.IntegrationStep);
+    hash.addValue(state.AnalysisTime);
+    hash.addValue(state.LastIndex);
+    hash.addValue(state.TraceReady);
+    for (const std::vector<double> *samples : {&state.IL6, &state.IL7, &state.UC2}) {
+        hash.addValue(samples->size());
+        hash.add(samples->data(), samples->size() * sizeof(double));
+    }
+    return hash.value();
+}
+
+// An extended value as sign, 64-bit significand and binary exponent, the
+// same on every machine whose long double holds it exactly.
+std::string describe(long double value)
+{
+    if (value == 0)
+        return std::signbit(value) ? "-0" : "0";
+    int exponent = 0;
+    const long double scaled = std::ldexp(std::frexp(std::fabs(value), &exponent), 64);
+    if (scaled != std::floor(scaled))
+        return "more than 64 significant bits";
+    char text[64];
+    std::snprintf(text, sizeof text, "%s0x%016" PRIx64 "p%d", value < 0 ? "-" : "", static_cast<std::uint64_t>(scaled),
+                  exponent - 64);
+    return text;
+}
+
+std::string describe(double value)
+{
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%016" PRIx64, bits);
+    return text;
+}
+
+template <typename Call>
+std::string outcomeOf(Call &&call)
+{
+    try {
+        return call();
+    } catch (const Error &error) {
+        return error.what();
+    }
+}
+
+void printRun(const std::string &name, const cases::TextBoxes &boxes, std::size_t earlierLength)
+{
+    SimulationState state = cases::earlierState(earlierLength);
+    const std::string failure = outcomeOf([&] {
+        RunTransient(state, boxes);
+        return std::string("ok");
+    });
+    std::printf("run %s: %s %016" PRIx64 "\n", name.c_str(), failure.c_str(), stateHash(state));
+}
+
+} // namespace
+
+int main()
+{
+    printRun("default", cases::TextBoxes(), 0);
+    for (const cases::RunCase &c : cases::runCases(20'240'611, 300))
+        printRun(c.name, c.boxes, c.earlierLength);
+
+    // Exact doubles from integers: m * 2^e.
+    cases::Draw draw(1'234'567);
+    for (int i = 0; i < 200; ++i) {
+        const auto randomDouble = [&] {
+            const auto m = static_cast<double>(static_cast<std::int64_t>(draw.bits() >> 11) - (std::int64_t{1} << 52));
+            return std::ldexp(m, draw.between(-1100, 1000));
+        };
+        const double analysisTime = randomDouble();
+        const double step = i % 4 == 0 ? std::ldexp(analysisTime, -draw.between(0, 66)) : randomDouble();
+        std::printf("count %s %s: %s\n", describe(analysisTime).c_str(), describe(step).c_str(),
+                    outcomeOf([&] { return std::to_string(sampleCount(analysisTime, step)); }).c_str());
+    }
+
+    const std::vector<cases::NumberCase> texts = cases::numberCases(19'870'304, 1000);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const cases::NumberCase &c = texts[i];
+        cases::TextBoxes boxes;
+        boxes.separator = c.separator;
+        const auto box = static_cast<Box>(1 + i % 10);
+        boxes[box] = c.text;
+        const cases::NumberCase &before = texts[i == 0 ? texts.size() - 1 : i - 1];
+        const std::string rule = before.separator != c.separator ? "-" : outcomeOf([&] {
+            const auto replacement = stepTimeRule(before.text, c.text, c.separator);
+            return replacement ? "change" : "keep";
+        });
+        std::printf("read %zu: %s, stored %s, rule %s\n", i,
+                    outcomeOf([&] { return describe(readNumber(c.text, c.separator)); }).c_str(),
+                    outcomeOf([&] { return describe(readStoredValue(boxes, box)); }).c_str(), rule.c_str());
+    }
+    for (int box = 1; box <= 10; ++box)
+        std::printf("factor %d: %s\n", box, describe(unitFactor(static_cast<Box>(box))).c_str());
+    return 0;
+}
