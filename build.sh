@@ -13,7 +13,7 @@ run | test) ;;
     ;;
 esac
 
-packages=(cmake make g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev fonts-liberation fonts-dejavu-core)
+packages=(cmake make g++ pkg-config qt6-base-dev qt6-svg-dev libeigen3-dev libgl-dev fonts-liberation fonts-dejavu-core)
 if [ "$mode" = test ]; then
     packages+=(xvfb xauth xdotool imagemagick clang-format clang-tidy cppcheck clang-14 libclang-rt-14-dev appstream desktop-file-utils)
 fi

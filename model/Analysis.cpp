@@ -149,8 +149,10 @@ struct ExactStep {
     double gamma[3];
 };
 
+// Kept as a 64-bit value, which the comparisons read without an extended load
+// and store.
 struct Largest {
-    Real error = 0;
+    double error = 0;
     std::size_t at = 0; // sample index
 };
 
@@ -166,7 +168,7 @@ void followStretch(const ExactStep &step, Real (&x)[3], std::size_t first, std::
     Largest l6 = largest[0], l7 = largest[1], l2 = largest[2];
     const auto keep = [](Largest &kept, Real error, std::size_t k) {
         if (error > kept.error)
-            kept = {error, k};
+            kept = {static_cast<double>(error), k};
     };
     for (std::size_t k = first;; ++k) {
         if constexpr (KeepCurve) {
@@ -317,7 +319,7 @@ Outcome<EulerErrors> compareWithExact(const CircuitParams &circuit, const Simula
             return Outcome<EulerErrors>::failed("the exact response overflows during the run");
     }
     const auto error = [&](const Largest &kept) {
-        return LargestError{static_cast<double>(kept.error), static_cast<double>(static_cast<Real>(kept.at) * h)};
+        return LargestError{kept.error, static_cast<double>(static_cast<Real>(kept.at) * h)};
     };
     EulerErrors errors{error(largest[0]), error(largest[1]), error(largest[2])};
     return {errors, {}};
