@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -176,7 +177,7 @@ void TestAnalysis::eigenvaluesSolveTheCharacteristicCubic()
     Real scale = 0;
     for (const Complex &lambda : expected)
         scale = std::max(scale, std::abs(lambda));
-    Real limit = INFINITY;
+    Real limit = std::numeric_limits<Real>::infinity();
     for (std::size_t i = 0; i < 3; ++i) {
         const Mode &mode = (*analysis.modes)[i];
         const Complex lambda = expected[i];
@@ -198,7 +199,8 @@ void TestAnalysis::eigenvaluesSolveTheCharacteristicCubic()
             QVERIFY(std::fabs(*mode.dampedFrequencyHz * 2 * std::numbers::pi - *mode.dampedFrequency) <=
                     1e-14 * *mode.dampedFrequency);
         }
-        limit = lambda.real() < 0 ? std::min(limit, -2 * lambda.real() / std::norm(lambda)) : -INFINITY;
+        limit = lambda.real() < 0 ? std::min(limit, -2 * lambda.real() / std::norm(lambda))
+                                  : -std::numeric_limits<Real>::infinity();
     }
     QCOMPARE(analysis.eulerStepLimit.value.has_value(), limit > 0);
     if (analysis.eulerStepLimit)
