@@ -17,7 +17,7 @@ esac
 # x87 type (64-bit ARM), and on x86-64 the tests and the bench, which every
 # build compiles, hold it to the x87 path; the program itself links it only
 # where it computes with it.
-packages=(cmake make g++ pkg-config qt6-base-dev qt6-svg-dev qt6-translations-l10n libgl-dev libmpfr-dev fonts-liberation fonts-dejavu-core)
+packages=(cmake make g++ pkg-config qt6-base-dev qt6-svg-dev qt6-translations-l10n libeigen3-dev libgl-dev libmpfr-dev fonts-liberation fonts-dejavu-core)
 if [ "$mode" = test ]; then
     packages+=(xvfb xauth xdotool x11-utils openbox imagemagick clang-format clang-tidy cppcheck clang-14 libclang-rt-14-dev appstream desktop-file-utils)
     # The model cross-built for 64-bit ARM and run under qemu.

@@ -16,9 +16,7 @@ QString applicationTitle()
 
 QString errorBoxText(const QString &message)
 {
-    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
-        return message + QLatin1Char('.');
-    return message;
+    return QString::fromStdString(withClosingPeriod(message.toStdString()));
 }
 
 void showErrorBox(const QString &message)

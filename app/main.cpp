@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 #include "app/Unit1.h"
+#include "cli/CommandLine.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -10,6 +11,8 @@
 int main(int argc, char *argv[])
 {
     zorvek::prepareProcess();
+    if (const auto status = zorvek::cli::run(argc, argv))
+        return *status;
     QApplication application(argc, argv);
     // The program keeps no settings. Qt's file dialog would keep its state in
     // the user's settings, so that state lives in a folder of the session's.

@@ -1,6 +1,8 @@
 // The transient solver against the loop it cannot beat and the memory traffic
-// under both, and the software path against the x87 one. Usage: bench_solver [rounds]
+// under both, the exact curve with Euler's error beside the run it measures,
+// and the software path against the x87 one. Usage: bench_solver [rounds]
 #include "bench/BenchHarness.h"
+#include "model/Analysis.h"
 #include "model/CircuitParams.h"
 #include "model/SoftwareExtended.h"
 #include "model/Transient.h"
@@ -143,6 +145,9 @@ int main(int argc, char **argv)
     // above, and each candidate writes arrays of its own.
     std::vector<double> bare6(kSamples), bare7(kSamples), bare2(kSamples);
     std::vector<double> floor6(kSamples), floor7(kSamples), floor2(kSamples);
+    // The curve is kept from one comparison to the next, as the solver's arrays are.
+    ExactCurve exactCurve;
+    bool exactComputed = true;
     const std::vector<Candidate> candidates{
         {"RunTransient",
          [&] {
@@ -151,6 +156,12 @@ int main(int argc, char **argv)
          }},
         {"bare loop", [&] { bareLoop(bare6.data(), bare7.data(), bare2.data(), kSamples, params, h); }},
         {"memory floor", [&] { memoryFloor(floor6.data(), floor7.data(), floor2.data(), kSamples); }},
+        {"exact+error",
+         [&] {
+             const Outcome<EulerErrors> errors = compareWithExact(params, state, &exactCurve);
+             exactComputed = exactComputed && errors.value.has_value();
+             doNotOptimize(exactCurve.UC2.back());
+         }},
     };
     const std::vector<Timing> timings = runInterleaved(candidates, rounds);
 
@@ -183,6 +194,11 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    if (!exactComputed || exactCurve.UC2.size() != kSamples) {
+        std::fprintf(stderr, "the exact curve of the default run could not be computed\n");
+        return 1;
+    }
+
     std::printf("samples per variable: %zu, rounds: %d\n", kSamples, rounds);
     if (baselineKb < 0 || peakKb < 0)
         std::printf("peak memory above baseline: unknown (no /proc/self/status)\n");
@@ -195,6 +211,7 @@ int main(int argc, char **argv)
     printRatio(timings, "RunTransient", "bare loop");
     printRatio(timings, "bare loop", "memory floor");
     printRatio(timings, "RunTransient", "memory floor");
+    printRatio(timings, "exact+error", "RunTransient");
     printMedians(pathTimings);
     printRatio(pathTimings, "software", "x87");
     return 0;

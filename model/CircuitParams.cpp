@@ -45,6 +45,30 @@ long double unitFactor(Box box)
     return 1.0L;
 }
 
+std::string_view defaultBoxText(Box box)
+{
+    switch (box) {
+    case Box::Step:
+    case Box::AnalysisTime:
+    case Box::R3:
+        return "1";
+    case Box::E1:
+        return "30";
+    case Box::L6:
+        return "0,2";
+    case Box::C2:
+    case Box::R4:
+        return "0,5";
+    case Box::L7:
+        return "0,05";
+    case Box::R6:
+        return "300";
+    case Box::I8:
+        break;
+    }
+    return "10";
+}
+
 double readStoredValue(const ParameterSource &source, Box box)
 {
     const long double number = readNumber(source.boxText(box), source.decimalSeparator());

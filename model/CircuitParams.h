@@ -22,6 +22,9 @@ enum class Box {
     I8 = 10,          // source current, mA
 };
 
+// The main window's text of the box when it opens, comma separator.
+std::string_view defaultBoxText(Box box);
+
 // Where the texts come from: the main window, or a test's plain strings.
 class ParameterSource {
 public:

@@ -69,4 +69,15 @@ public:
     NoSamplesError() : Error("Analysis time is too short for the integration step: no samples") {}
 };
 
+// The message as the error box shows it, UTF-8: a period is appended when the
+// last character sorts after the period (any byte of a character beyond ASCII
+// does, as its last UTF-16 unit would).
+inline std::string withClosingPeriod(std::string_view message)
+{
+    std::string shown(message);
+    if (!shown.empty() && static_cast<unsigned char>(shown.back()) > '.')
+        shown += '.';
+    return shown;
+}
+
 } // namespace zorvek

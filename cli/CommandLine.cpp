@@ -1,0 +1,230 @@
+#include "cli/CommandLine.h"
+
+#include "cli/AnalysisReport.h"
+#include "model/CircuitParams.h"
+#include "model/Errors.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QLocale>
+#include <QStringList>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zorvek::cli {
+namespace {
+
+// A failure that the user's arguments caused, shown with a hint at --help.
+class UsageError : public std::exception {
+public:
+    explicit UsageError(QString message) : m_message(std::move(message)) {}
+    const QString &message() const { return m_message; }
+    const char *what() const noexcept override { return "usage error"; }
+
+private:
+    QString m_message;
+};
+
+// One option per parameter box; its value is the text as typed in the box.
+struct BoxOption {
+    Box box;
+    const char *name;
+    const char *unit;
+    const char *what;
+};
+
+constexpr BoxOption kBoxOptions[] = {
+    {Box::E1, "E1", "V", "source voltage"},
+    {Box::L6, "L6", "H", "inductance"},
+    {Box::R3, "R3", "kOhm", "resistance"},
+    {Box::C2, "C2", "uF", "capacitance"},
+    {Box::R4, "R4", "kOhm", "resistance in series with I8, read but in no equation"},
+    {Box::L7, "L7", "H", "inductance"},
+    {Box::R6, "R6", "Ohm", "resistance"},
+    {Box::I8, "I8", "mA", "source current"},
+    {Box::Step, "step", "1e-8 s", "integration step"},
+    {Box::AnalysisTime, "time", "ms", "analysis time"},
+};
+
+// The boxes as the options fill them: a missing option leaves the box's
+// default text, written with the user's separator as the main window does.
+class OptionBoxes : public ParameterSource {
+public:
+    OptionBoxes(const QCommandLineParser &parser, const std::vector<QCommandLineOption> &options)
+        : m_separator(QLocale::system().decimalPoint().toStdString())
+    {
+        for (std::size_t i = 0; i < std::size(kBoxOptions); ++i) {
+            const Box box = kBoxOptions[i].box;
+            std::string text;
+            if (parser.isSet(options[i])) {
+                text = parser.value(options[i]).toStdString();
+            } else {
+                for (const char c : defaultBoxText(box))
+                    text += c == ',' ? m_separator : std::string(1, c);
+            }
+            m_texts[static_cast<std::size_t>(box) - 1] = text;
+        }
+    }
+    std::string boxText(Box box) const override { return m_texts[static_cast<std::size_t>(box) - 1]; }
+    std::string decimalSeparator() const override { return m_separator; }
+
+private:
+    std::string m_separator;
+    std::array<std::string, 10> m_texts;
+};
+
+// What a door is handed: the parsed command line and the boxes it filled.
+struct Invocation {
+    const QCommandLineParser &parser;
+    const ParameterSource &boxes;
+};
+
+// A door: the option that chooses it, the options that only it reads, and
+// what it does. Throws Error for a failure, UsageError for a misuse.
+struct Door {
+    QCommandLineOption option;
+    std::vector<QCommandLineOption> ownOptions;
+    std::function<void(const Invocation &)> enter;
+};
+
+void writeOut(const std::string &text)
+{
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+void writeError(const QString &text) { std::fputs(text.toUtf8().constData(), stderr); }
+
+std::vector<Door> makeDoors()
+{
+    std::vector<Door> doors;
+    const QCommandLineOption withRun(QStringLiteral("run"),
+                                     QStringLiteral("With --analysis: run the solver too and add Euler's errors."));
+    doors.push_back({QCommandLineOption(QStringLiteral("analysis"),
+                                        QStringLiteral("Print the analysis of the circuit as one JSON object in SI "
+                                                       "units and exit.")),
+                     {withRun},
+                     [withRun](const Invocation &invocation) {
+                         const bool run = invocation.parser.isSet(withRun);
+                         writeOut(analysisJson(makeAnalysisReport(invocation.boxes, run)) + '\n');
+                     }});
+    return doors;
+}
+
+bool asksForCommandLine(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const char *argument = argv[i];
+        if (std::strncmp(argument, "--", 2) == 0 || std::strcmp(argument, "-h") == 0 ||
+            std::strcmp(argument, "-?") == 0 || std::strcmp(argument, "-v") == 0)
+            return true;
+    }
+    return false;
+}
+
+int handle(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("The step response of the circuit by explicit Euler. Without options, the windows open."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+
+    std::vector<QCommandLineOption> boxOptions;
+    for (const BoxOption &box : kBoxOptions) {
+        const QString text =
+            QString::fromUtf8(defaultBoxText(box.box)).replace(QLatin1Char(','), QLocale::system().decimalPoint());
+        boxOptions.emplace_back(QString::fromLatin1(box.name),
+                                QStringLiteral("%1, %2, as typed in its box (default %3).")
+                                    .arg(QString::fromLatin1(box.what), QString::fromLatin1(box.unit), text),
+                                QStringLiteral("text"));
+        parser.addOption(boxOptions.back());
+    }
+    const std::vector<Door> doors = makeDoors();
+    for (const Door &door : doors) {
+        parser.addOption(door.option);
+        for (const QCommandLineOption &option : door.ownOptions)
+            parser.addOption(option);
+    }
+
+    if (!parser.parse(arguments))
+        throw UsageError(parser.errorText());
+    if (parser.isSet(help)) {
+        writeOut(parser.helpText().toStdString());
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        writeOut((QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion() + u'\n')
+                     .toStdString());
+        return 0;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        throw UsageError(QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
+
+    const Door *chosen = nullptr;
+    for (const Door &door : doors) {
+        if (!parser.isSet(door.option))
+            continue;
+        if (chosen)
+            throw UsageError(QStringLiteral("--%1 and --%2 cannot be given together.")
+                                 .arg(chosen->option.names().first(), door.option.names().first()));
+        chosen = &door;
+    }
+    for (const Door &door : doors) {
+        for (const QCommandLineOption &option : door.ownOptions) {
+            if (&door != chosen && parser.isSet(option))
+                throw UsageError(QStringLiteral("--%1 goes with --%2 only.")
+                                     .arg(option.names().first(), door.option.names().first()));
+        }
+    }
+
+    if (!chosen) {
+        QStringList doorNames;
+        for (const Door &door : doors)
+            doorNames.append(QStringLiteral("--") + door.option.names().first());
+        for (const QCommandLineOption &option : boxOptions) {
+            if (parser.isSet(option))
+                throw UsageError(QStringLiteral("--%1 needs %2.")
+                                     .arg(option.names().first(), doorNames.join(QStringLiteral(" or "))));
+        }
+        throw UsageError(QStringLiteral("Say what to do: %1.").arg(doorNames.join(QStringLiteral(" or "))));
+    }
+    const OptionBoxes boxes(parser, boxOptions);
+    chosen->enter({parser, boxes});
+    return 0;
+}
+
+} // namespace
+
+std::optional<int> run(int &argc, char *argv[])
+{
+    if (!asksForCommandLine(argc, argv))
+        return std::nullopt;
+    const QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(ZORVEK_VERSION));
+    try {
+        return handle(QCoreApplication::arguments());
+    } catch (const UsageError &error) {
+        writeError(QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n")
+                       .arg(QCoreApplication::applicationName(), error.message()));
+        return 2;
+    } catch (const std::bad_alloc &) {
+        writeError(QString::fromStdString(withClosingPeriod(OutOfMemoryError().what())) + u'\n');
+    } catch (const std::exception &error) {
+        writeError(QString::fromStdString(withClosingPeriod(error.what())) + u'\n');
+    } catch (...) {
+        writeError(QStringLiteral("Unknown error\n"));
+    }
+    return 1;
+}
+
+} // namespace zorvek::cli

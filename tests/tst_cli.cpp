@@ -1,0 +1,263 @@
+#include "model/Analysis.h"
+#include "model/CircuitParams.h"
+#include "model/Transient.h"
+
+#include <QtTest>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <array>
+#include <string>
+
+using namespace zorvek;
+
+namespace {
+
+// The program as it was built, started with no display at all.
+struct Finished {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Finished runProgram(const QStringList &arguments, const QString &locale = QStringLiteral("C.UTF-8"))
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "LANG", "LC_NUMERIC"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("LC_ALL"), locale);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(ZORVEK_EXECUTABLE), arguments);
+    Finished finished;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return finished;
+    finished.exitCode = process.exitCode();
+    finished.out = process.readAllStandardOutput();
+    finished.err = process.readAllStandardError();
+    return finished;
+}
+
+// The boxes as the options fill them, point separator.
+class Boxes : public ParameterSource {
+public:
+    explicit Boxes(const QStringList &arguments)
+    {
+        const std::array<const char *, 10> names{"step", "time", "E1", "L6", "R3", "C2", "R4", "L7", "R6", "I8"};
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const qsizetype at = arguments.indexOf(QStringLiteral("--") + QString::fromLatin1(names[i]));
+            m_texts[i] = at >= 0 ? arguments[at + 1].toStdString()
+                                 : QString::fromUtf8(defaultBoxText(static_cast<Box>(i + 1)))
+                                       .replace(QLatin1Char(','), QLatin1Char('.'))
+                                       .toStdString();
+        }
+    }
+    std::string boxText(Box box) const override { return m_texts[static_cast<std::size_t>(box) - 1]; }
+    std::string decimalSeparator() const override { return "."; }
+
+private:
+    std::array<std::string, 10> m_texts;
+};
+
+QStringList keysOf(const QJsonObject &object)
+{
+    QStringList keys = object.keys();
+    keys.sort();
+    return keys;
+}
+
+QStringList sorted(QStringList keys)
+{
+    keys.sort();
+    return keys;
+}
+
+// JSON numbers carry 17 digits, so the value read back is the one printed.
+bool sameNumber(const QJsonValue &value, double expected) { return value.isDouble() && value.toDouble() == expected; }
+
+bool sameState(const QJsonObject &object, const CircuitState &state)
+{
+    return sameNumber(object[u"IL6"], state.IL6) && sameNumber(object[u"IL7"], state.IL7) &&
+           sameNumber(object[u"UC2"], state.UC2);
+}
+
+const QStringList kStateKeys{QStringLiteral("IL6"), QStringLiteral("IL7"), QStringLiteral("UC2")};
+
+} // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+
+private slots:
+    void printsTheAnalysis_data();
+    void printsTheAnalysis();
+    void undefinedCircuitPrintsNulls();
+    void failuresExitWithTheirMessage_data();
+    void failuresExitWithTheirMessage();
+    void versionAndHelp();
+};
+
+void TestCli::printsTheAnalysis_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("default boxes") << QStringList{"--analysis"} << "C.UTF-8";
+    QTest::newRow("default boxes with a run") << QStringList{"--analysis", "--run"} << "C.UTF-8";
+    QTest::newRow("changed boxes, point separator")
+        << QStringList{"--L6", "0.2", "--C2", "2.5", "--R6", "10", "--time", "0.3", "--analysis", "--run"} << "C.UTF-8";
+    QTest::newRow("comma separator of the user's locale")
+        << QStringList{"--analysis", "--L6", "0,3", "--step", "2,5", "--time", "0,2"} << "de_DE.UTF-8";
+}
+
+void TestCli::printsTheAnalysis()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, locale);
+    const Finished finished = runProgram(arguments, locale);
+    QCOMPARE(finished.exitCode, 0);
+    QCOMPARE(finished.err, QByteArray());
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(finished.out, &parseError);
+    QVERIFY2(parseError.error == QJsonParseError::NoError, qPrintable(parseError.errorString()));
+    QVERIFY(document.isObject());
+    const QJsonObject json = document.object();
+
+    const bool withRun = arguments.contains(QStringLiteral("--run"));
+    QStringList keys{"A", "b", "eigenvalues", "steadyState", "eulerStepLimit", "step", "stable", "samples", "exact"};
+    if (withRun)
+        keys.append(QStringLiteral("eulerError"));
+    QCOMPARE(keysOf(json), sorted(keys));
+
+    QStringList pointSeparated = arguments;
+    pointSeparated.replaceInStrings(QStringLiteral(","), QStringLiteral("."));
+    const Boxes boxes(pointSeparated);
+    const AnalysisInputs inputs = readAnalysisInputs(boxes);
+    const CircuitAnalysis analysis = analyseCircuit(inputs.circuit, inputs.step);
+
+    const QJsonArray A = json[u"A"].toArray();
+    QCOMPARE(A.size(), 3);
+    for (int row = 0; row < 3; ++row) {
+        QCOMPARE(A[row].toArray().size(), 3);
+        for (int column = 0; column < 3; ++column)
+            QVERIFY(sameNumber(A[row].toArray()[column], analysis.equation->A[row][column]));
+        QVERIFY(sameNumber(json[u"b"].toArray()[row], analysis.equation->b[row]));
+    }
+    const QJsonArray eigenvalues = json[u"eigenvalues"].toArray();
+    QCOMPARE(eigenvalues.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject lambda = eigenvalues[i].toObject();
+        QCOMPARE(keysOf(lambda), (QStringList{"im", "re"}));
+        QVERIFY(sameNumber(lambda[u"re"], (*analysis.modes)[i].re));
+        QVERIFY(sameNumber(lambda[u"im"], (*analysis.modes)[i].im));
+    }
+    QCOMPARE(keysOf(json[u"steadyState"].toObject()), kStateKeys);
+    QVERIFY(sameState(json[u"steadyState"].toObject(), *analysis.steadyState));
+    QVERIFY(sameNumber(json[u"eulerStepLimit"], *analysis.eulerStepLimit));
+    QVERIFY(sameNumber(json[u"step"], inputs.step));
+    QCOMPARE(json[u"stable"].toBool(!analysis.stable), analysis.stable);
+    QVERIFY(sameNumber(json[u"samples"], *inputs.samples));
+
+    const QJsonArray exact = json[u"exact"].toArray();
+    QCOMPARE(exact.size(), 11);
+    for (int k = 0; k < exact.size(); ++k) {
+        const QJsonObject point = exact[k].toObject();
+        QCOMPARE(keysOf(point), sorted(kStateKeys + QStringList{"t"}));
+        const double t = point[u"t"].toDouble();
+        QVERIFY(std::fabs(t - k * inputs.analysisTime) <= 1e-15 * inputs.analysisTime * k);
+        QVERIFY(sameState(point, *exactResponse(inputs.circuit, t)));
+    }
+
+    if (withRun) {
+        SimulationState run;
+        RunTransient(run, boxes);
+        const Outcome<EulerErrors> errors = compareWithExact(inputs.circuit, run);
+        const QJsonObject eulerError = json[u"eulerError"].toObject();
+        QCOMPARE(keysOf(eulerError), kStateKeys);
+        const std::array<LargestError, 3> expected{errors->IL6, errors->IL7, errors->UC2};
+        for (int i = 0; i < 3; ++i) {
+            const QJsonObject largest = eulerError[kStateKeys[i]].toObject();
+            QCOMPARE(keysOf(largest), (QStringList{"at", "max"}));
+            QVERIFY(sameNumber(largest[u"max"], expected[i].max));
+            QVERIFY(sameNumber(largest[u"at"], expected[i].at));
+            QVERIFY(expected[i].max > 0);
+        }
+    }
+}
+
+void TestCli::undefinedCircuitPrintsNulls()
+{
+    const Finished finished = runProgram({"--analysis", "--C2", "0"});
+    QCOMPARE(finished.exitCode, 0);
+    const QJsonObject json = QJsonDocument::fromJson(finished.out).object();
+    for (const char *key : {"A", "b", "eigenvalues", "steadyState", "eulerStepLimit"})
+        QVERIFY2(json[QString::fromLatin1(key)].isNull(), key);
+    QCOMPARE(json[u"stable"], QJsonValue(false));
+    QCOMPARE(json[u"samples"].toInt(), 1000000);
+    const QJsonArray exact = json[u"exact"].toArray();
+    QCOMPARE(exact.size(), 11);
+    QVERIFY(exact[10].toObject()[u"t"].isDouble());
+    for (const QString &key : kStateKeys)
+        QVERIFY(exact[10].toObject()[key].isNull());
+}
+
+void TestCli::failuresExitWithTheirMessage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("message"); // all of standard error, or its start for a usage error
+
+    QTest::newRow("box with no number") << QStringList{"--analysis", "--L6", "abc"} << 1
+                                        << QByteArray("'abc' is not a valid floating point value.\n");
+    QTest::newRow("comma under a point locale")
+        << QStringList{"--analysis", "--E1", "0,2"} << 1 << QByteArray("'0,2' is not a valid floating point value.\n");
+    QTest::newRow("zero step") << QStringList{"--analysis", "--step", "0"} << 1
+                               << QByteArray("Floating point division by zero.\n");
+    QTest::newRow("zero step before a bad element box") << QStringList{"--analysis", "--step", "0", "--R6", "abc"} << 1
+                                                        << QByteArray("Floating point division by zero.\n");
+    QTest::newRow("box beyond 64 bits") << QStringList{"--analysis", "--C2", "1E4000"} << 1
+                                        << QByteArray("Floating point overflow.\n");
+    QTest::newRow("run with zero inductance")
+        << QStringList{"--analysis", "--run", "--L7", "0"} << 1 << QByteArray("Floating point division by zero.\n");
+    QTest::newRow("run with no samples") << QStringList{"--analysis", "--run", "--time", "0.00000001"} << 1
+                                         << QByteArray(
+                                                "Analysis time is too short for the integration step: no samples.\n");
+    QTest::newRow("unknown option") << QStringList{"--analysis", "--L9", "1"} << 2 << QByteArray("zorvek: ");
+    QTest::newRow("missing value") << QStringList{"--analysis", "--L6"} << 2 << QByteArray("zorvek: ");
+    QTest::newRow("box without --analysis") << QStringList{"--L6", "0.2"} << 2 << QByteArray("zorvek: --L6 needs");
+    QTest::newRow("run without --analysis") << QStringList{"--run"} << 2 << QByteArray("zorvek: --run goes with");
+    QTest::newRow("stray argument") << QStringList{"--analysis", "now"} << 2 << QByteArray("zorvek: ");
+}
+
+void TestCli::failuresExitWithTheirMessage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, message);
+    const Finished finished = runProgram(arguments);
+    QCOMPARE(finished.exitCode, exitCode);
+    QCOMPARE(finished.out, QByteArray());
+    if (exitCode == 1)
+        QCOMPARE(finished.err, message);
+    else
+        QVERIFY2(finished.err.startsWith(message) && finished.err.contains("--help"), finished.err.constData());
+}
+
+void TestCli::versionAndHelp()
+{
+    const Finished version = runProgram({"--version"});
+    QCOMPARE(version.exitCode, 0);
+    QCOMPARE(version.out, QByteArray("zorvek 1.1\n"));
+
+    const Finished help = runProgram({"--help"});
+    QCOMPARE(help.exitCode, 0);
+    for (const char *option : {"--analysis", "--run", "--E1", "--L6", "--R3", "--C2", "--R4", "--L7", "--R6", "--I8",
+                               "--step", "--time", "--version"})
+        QVERIFY2(help.out.contains(option), option);
+}
+
+QTEST_APPLESS_MAIN(TestCli)
+#include "tst_cli.moc"
