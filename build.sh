@@ -63,7 +63,7 @@ fi
 jobs=$(nproc 2>/dev/null || echo 2)
 
 build() {
-    cmake --preset "$1" >/dev/null
+    cmake --preset "$1"
     cmake --build --preset "$1" -j "$jobs"
 }
 

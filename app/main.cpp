@@ -1,6 +1,6 @@
-#include "app/Startup.h"
-#include "app/Unit1.h"
 #include "cli/CommandLine.h"
+#include "mainwindow/Startup.h"
+#include "mainwindow/Unit1.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -26,17 +26,13 @@ namespace {
 
 constexpr QSize kClient(517, 323);
 
-// The main window's default texts, comma separator, with the analysis time
-// (Edit2, ms) given.
-class Boxes : public ParameterSource {
-public:
-    explicit Boxes(std::string analysisTime) { m_texts[1] = std::move(analysisTime); }
-    std::string boxText(Box box) const override { return m_texts[static_cast<std::size_t>(box) - 1]; }
-    std::string decimalSeparator() const override { return ","; }
-
-private:
-    std::array<std::string, 10> m_texts{"1", "1", "30", "0,2", "1", "0,5", "0,5", "0,05", "300", "10"};
-};
+// The main window's default texts with the analysis time given.
+BoxTexts boxesWithAnalysisTime(const std::string &analysisTime)
+{
+    BoxTexts boxes;
+    boxes[Box::AnalysisTime] = analysisTime;
+    return boxes;
+}
 
 void redraw(QImage &image, const SimulationState &run, const DisplayScale &scale)
 {
@@ -58,9 +54,9 @@ int main(int argc, char *argv[])
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 500;
 
     SimulationState oneMillion;
-    RunTransient(oneMillion, Boxes("1"));
+    RunTransient(oneMillion, boxesWithAnalysisTime("1"));
     SimulationState fiveMillion;
-    RunTransient(fiveMillion, Boxes("5"));
+    RunTransient(fiveMillion, boxesWithAnalysisTime("5"));
     std::printf("runs: lastIndex %d and %d\n", oneMillion.LastIndex, fiveMillion.LastIndex);
 
     // Each redraw moves the gain slider one step, as a drag would.

@@ -25,16 +25,6 @@ namespace {
 
 constexpr std::size_t kSamples = 1'000'000;
 
-// The main window's default texts, comma separator: 1,000,000 samples.
-class DefaultBoxes : public ParameterSource {
-public:
-    std::string boxText(Box box) const override { return kTexts[static_cast<std::size_t>(box) - 1]; }
-    std::string decimalSeparator() const override { return ","; }
-
-private:
-    static constexpr std::array<const char *, 10> kTexts{"1", "1", "30", "0,2", "1", "0,5", "0,5", "0,05", "300", "10"};
-};
-
 // A field of /proc/self/status in kB (KiB), or -1.
 long statusKb(const char *field)
 {
@@ -118,7 +108,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: %s [rounds]\n", argv[0]);
         return 2;
     }
-    const DefaultBoxes boxes;
+    const BoxTexts boxes;
 
     // First, while nothing else has allocated: a run on a fresh state, with its
     // page faults, and what it adds to the peak resident size. The first read

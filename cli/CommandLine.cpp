@@ -57,30 +57,23 @@ constexpr BoxOption kBoxOptions[] = {
 
 // The boxes as the options fill them: a missing option leaves the box's
 // default text, written with the user's separator as the main window does.
-class OptionBoxes : public ParameterSource {
-public:
-    OptionBoxes(const QCommandLineParser &parser, const std::vector<QCommandLineOption> &options)
-        : m_separator(QLocale::system().decimalPoint().toStdString())
-    {
-        for (std::size_t i = 0; i < std::size(kBoxOptions); ++i) {
-            const Box box = kBoxOptions[i].box;
-            std::string text;
-            if (parser.isSet(options[i])) {
-                text = parser.value(options[i]).toStdString();
-            } else {
-                for (const char c : defaultBoxText(box))
-                    text += c == ',' ? m_separator : std::string(1, c);
-            }
-            m_texts[static_cast<std::size_t>(box) - 1] = text;
+BoxTexts optionBoxes(const QCommandLineParser &parser, const std::vector<QCommandLineOption> &options)
+{
+    BoxTexts boxes;
+    boxes.separator = QLocale::system().decimalPoint().toStdString();
+    for (std::size_t i = 0; i < std::size(kBoxOptions); ++i) {
+        std::string &text = boxes[kBoxOptions[i].box];
+        if (parser.isSet(options[i])) {
+            text = parser.value(options[i]).toStdString();
+        } else {
+            std::string written;
+            for (const char c : text)
+                written += c == ',' ? boxes.separator : std::string(1, c);
+            text = written;
         }
     }
-    std::string boxText(Box box) const override { return m_texts[static_cast<std::size_t>(box) - 1]; }
-    std::string decimalSeparator() const override { return m_separator; }
-
-private:
-    std::string m_separator;
-    std::array<std::string, 10> m_texts;
-};
+    return boxes;
+}
 
 // What a door is handed: the parsed command line and the boxes it filled.
 struct Invocation {
@@ -198,7 +191,7 @@ int handle(const QStringList &arguments)
         }
         throw UsageError(QStringLiteral("Say what to do: %1.").arg(doorNames.join(QStringLiteral(" or "))));
     }
-    const OptionBoxes boxes(parser, boxOptions);
+    const BoxTexts boxes = optionBoxes(parser, boxOptions);
     chosen->enter({parser, boxes});
     return 0;
 }

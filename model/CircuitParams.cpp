@@ -22,29 +22,6 @@ CircuitParams detail::readCircuitParamsInOrder(const ParameterSource &source,
     return params;
 }
 
-#if ZORVEK_X87_EXTENDED
-long double unitFactor(Box box)
-{
-    switch (box) {
-    case Box::Step:
-        return 1e-8L;
-    case Box::AnalysisTime:
-    case Box::I8:
-        return 0.001L;
-    case Box::C2:
-        return 1e-6L;
-    case Box::R3:
-    case Box::R4:
-        return 1000.0L;
-    case Box::E1:
-    case Box::L6:
-    case Box::L7:
-    case Box::R6:
-        break;
-    }
-    return 1.0L;
-}
-
 std::string_view defaultBoxText(Box box)
 {
     switch (box) {
@@ -67,6 +44,35 @@ std::string_view defaultBoxText(Box box)
         break;
     }
     return "10";
+}
+
+BoxTexts::BoxTexts()
+{
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        texts[i] = defaultBoxText(static_cast<Box>(i + 1));
+}
+
+#if ZORVEK_X87_EXTENDED
+long double unitFactor(Box box)
+{
+    switch (box) {
+    case Box::Step:
+        return 1e-8L;
+    case Box::AnalysisTime:
+    case Box::I8:
+        return 0.001L;
+    case Box::C2:
+        return 1e-6L;
+    case Box::R3:
+    case Box::R4:
+        return 1000.0L;
+    case Box::E1:
+    case Box::L6:
+    case Box::L7:
+    case Box::R6:
+        break;
+    }
+    return 1.0L;
 }
 
 double readStoredValue(const ParameterSource &source, Box box)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +35,24 @@ public:
     virtual std::string boxText(Box box) const = 0;
     // The user's decimal separator, UTF-8.
     virtual std::string decimalSeparator() const = 0;
+};
+
+// Ten box texts held as plain strings, starting from the main window's
+// default texts with a comma separator: the command line's boxes, and those
+// of the tests and the benchmarks.
+class BoxTexts : public ParameterSource {
+public:
+    BoxTexts();
+
+    std::string &operator[](Box box) { return texts[index(box)]; }
+    std::string boxText(Box box) const override { return texts[index(box)]; }
+    std::string decimalSeparator() const override { return separator; }
+
+    std::array<std::string, 10> texts;
+    std::string separator = ",";
+
+private:
+    static std::size_t index(Box box) { return static_cast<std::size_t>(box) - 1; }
 };
 
 // The factor from the box's unit to SI, as its nearest extended value.

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 // How the oscilloscope maps samples to pixels, derived afresh from the main
 // window's sliders and radio buttons at every redraw.
@@ -18,6 +19,16 @@ struct DisplayScale {
 
 // gainPosition: the gain slider, 1..2000; shiftPosition: the shift slider, 0..100.
 DisplayScale makeDisplayScale(int gainPosition, int shiftPosition, Signal signal);
+
+// What the oscilloscope's redraws read of the main window's controls, handed
+// over as one value at each redraw.
+struct ScopeInputs {
+    int gainPosition = 1000;                    // the gain slider, 1..2000
+    int shiftPosition = 50;                     // the shift slider, 0..100
+    std::optional<Signal> signal = Signal::IL6; // the checked radio button's
+    std::string analysisTimeText = "1";         // the analysis-time box, as typed (ms)
+    std::string decimalSeparator = ",";         // the user's
+};
 
 // The graticule's arithmetic for one client size, in the client's pixels
 // (y downward): where the axes and ticks go and what the labels read.

@@ -6,11 +6,11 @@
 #include <QPainter>
 #include <QPen>
 #include <QPoint>
+#include <QPolygon>
 #include <QRect>
 #include <QString>
 
 #include <algorithm>
-#include <vector>
 
 namespace zorvek {
 namespace {
@@ -75,12 +75,11 @@ void paintTrace(QPainter &painter, QSize client, const DisplayScale &scale, std:
         return;
 
     // One lookup per column, so the cost follows the width, not the run.
-    thread_local std::vector<QPoint> points;
-    points.resize(static_cast<std::size_t>(columns) + 1);
+    QPolygon points(columns + 1);
     points[0] = QPoint(21, traceY(samples[0], client.height(), scale));
     for (int c = 1; c <= columns; ++c) {
         const std::size_t index = traceSampleIndex(c, lastIndex, width, samples.size());
-        points[static_cast<std::size_t>(c)] = QPoint(c + 21, traceY(samples[index], client.height(), scale));
+        points[c] = QPoint(c + 21, traceY(samples[index], client.height(), scale));
     }
 
     painter.save();
@@ -90,7 +89,7 @@ void paintTrace(QPainter &painter, QSize client, const DisplayScale &scale, std:
     // leaves out its start, so the start point is set on its own. The last
     // point lies at x = width, outside the client, either way.
     painter.setPen(QPen(kTraceGreen, 1, Qt::SolidLine, Qt::FlatCap));
-    painter.drawPolyline(points.data(), static_cast<int>(points.size()));
+    painter.drawPolyline(points);
     painter.drawPoint(points[0]);
     painter.restore();
 }

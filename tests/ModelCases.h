@@ -18,16 +18,7 @@
 
 namespace zorvek::cases {
 
-// The ten boxes, by default with the main window's texts.
-class TextBoxes : public ParameterSource {
-public:
-    std::array<std::string, 10> texts{"1", "1", "30", "0,2", "1", "0,5", "0,5", "0,05", "300", "10"};
-    std::string separator = ",";
-
-    std::string &operator[](Box box) { return texts[static_cast<std::size_t>(box) - 1]; }
-    std::string boxText(Box box) const override { return texts[static_cast<std::size_t>(box) - 1]; }
-    std::string decimalSeparator() const override { return separator; }
-};
+using TextBoxes = BoxTexts;
 
 // A run and the length of the arrays it finds, which hold -1, -2, ... before it.
 struct RunCase {

@@ -21,15 +21,7 @@ namespace {
 using Real = long double;
 using Complex = std::complex<Real>;
 
-// The ten boxes with the main window's default texts, comma separator.
-class Boxes : public ParameterSource {
-public:
-    std::array<std::string, 10> texts{"1", "1", "30", "0,2", "1", "0,5", "0,5", "0,05", "300", "10"};
-
-    std::string &operator[](Box box) { return texts[static_cast<std::size_t>(box) - 1]; }
-    std::string boxText(Box box) const override { return texts[static_cast<std::size_t>(box) - 1]; }
-    std::string decimalSeparator() const override { return ","; }
-};
+using Boxes = BoxTexts;
 
 // Element boxes changed from the defaults, as "box=text" pairs.
 using Changes = QList<QPair<int, QString>>;

@@ -26,16 +26,7 @@ QString show(long double value)
     return QString::fromLatin1(text);
 }
 
-// The ten boxes with the main window's default texts, comma separator.
-class Boxes : public ParameterSource {
-public:
-    std::array<std::string, 10> texts{"1", "1", "30", "0,2", "1", "0,5", "0,5", "0,05", "300", "10"};
-    std::string separator = ",";
-
-    std::string &operator[](Box box) { return texts[static_cast<std::size_t>(box) - 1]; }
-    std::string boxText(Box box) const override { return texts[static_cast<std::size_t>(box) - 1]; }
-    std::string decimalSeparator() const override { return separator; }
-};
+using Boxes = BoxTexts;
 
 // A state that a run must visibly overwrite or leave alone.
 SimulationState earlierState()

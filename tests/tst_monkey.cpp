@@ -8,16 +8,16 @@
 // ZORVEK_MONKEY_STEPS (the number of steps, default 20000),
 // ZORVEK_MONKEY_TRACE=1 (print every step as it is taken, for a crash replay).
 
-#include "app/ErrorBox.h"
-#include "app/Startup.h"
-#include "app/Unit1.h"
-#include "app/Unit2.h"
+#include "mainwindow/Startup.h"
+#include "mainwindow/Unit1.h"
+#include "mainwindow/Unit2.h"
 #include "model/Errors.h"
 #include "model/NumberText.h"
 #include "model/Transient.h"
+#include "oscilloscope/Unit3.h"
 #include "scope/DisplayScale.h"
 #include "scope/Renderers.h"
-#include "scope/Unit3.h"
+#include "widgets/ErrorBox.h"
 
 #include <QtTest>
 

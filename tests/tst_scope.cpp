@@ -42,15 +42,7 @@ constexpr QRgb kGreen = 0xff00ff00;
 // What the image held before painting, to see where the painters reach.
 constexpr QRgb kUnpainted = 0xff3050a0;
 
-// The main window's default texts, comma separator.
-class Boxes : public ParameterSource {
-public:
-    std::array<std::string, 10> texts{"1", "1", "30", "0,2", "1", "0,5", "0,5", "0,05", "300", "10"};
-
-    std::string &operator[](Box box) { return texts[static_cast<std::size_t>(box) - 1]; }
-    std::string boxText(Box box) const override { return texts[static_cast<std::size_t>(box) - 1]; }
-    std::string decimalSeparator() const override { return ","; }
-};
+using Boxes = BoxTexts;
 
 // A fixed font, without antialiasing so that glyphs are pure white.
 QFont labelFont()

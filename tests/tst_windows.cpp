@@ -1,9 +1,9 @@
-#include "app/ErrorBox.h"
-#include "app/Startup.h"
-#include "app/Unit1.h"
-#include "app/Unit2.h"
+#include "mainwindow/Startup.h"
+#include "mainwindow/Unit1.h"
+#include "mainwindow/Unit2.h"
 #include "model/Transient.h"
-#include "scope/Unit3.h"
+#include "oscilloscope/Unit3.h"
+#include "widgets/ErrorBox.h"
 
 #include <QtTest>
 

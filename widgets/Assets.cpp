@@ -1,4 +1,4 @@
-#include "app/Assets.h"
+#include "widgets/Assets.h"
 
 #include <QPainter>
 #include <QSvgRenderer>

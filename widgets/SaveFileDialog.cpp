@@ -1,4 +1,4 @@
-#include "scope/SaveFileDialog.h"
+#include "widgets/SaveFileDialog.h"
 
 #include <QFrame>
 #include <QGridLayout>

@@ -1,13 +1,13 @@
-#include "app/Unit1.h"
+#include "mainwindow/Unit1.h"
 
-#include "app/Assets.h"
-#include "app/ErrorBox.h"
-#include "app/Fonts.h"
-#include "app/Keys.h"
-#include "app/Unit2.h"
+#include "mainwindow/Unit2.h"
 #include "model/Transient.h"
-#include "scope/ScopeDrawing.h"
-#include "scope/Unit3.h"
+#include "oscilloscope/ScopeDrawing.h"
+#include "oscilloscope/Unit3.h"
+#include "widgets/Assets.h"
+#include "widgets/ErrorBox.h"
+#include "widgets/Fonts.h"
+#include "widgets/Keys.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -110,7 +110,8 @@ void TForm1::createControls()
     const QString separator = QString::fromStdString(m_decimalSeparator);
     // The defaults are written with the user's separator, so that they read
     // back under any locale.
-    const auto edit = [&](QWidget *parent, const char *name, const QString &text, QRect geometry) {
+    const auto edit = [&](QWidget *parent, const char *name, Box box, QRect geometry) {
+        const QString text = QString::fromUtf8(zorvek::defaultBoxText(box));
         auto *created = new QLineEdit(QString(text).replace(QLatin1Char(','), separator), parent);
         created->setObjectName(QLatin1String(name));
         created->setGeometry(geometry);
@@ -179,8 +180,8 @@ void TForm1::createControls()
     Label2 = panelLabel("Label2", QStringLiteral("x 10^(-8)"), {84, 33, 49, 16});
     Label3 = panelLabel("Label3", QStringLiteral("Время анализа:"), {12, 65, 95, 16});
     Label4 = panelLabel("Label4", QStringLiteral("мс"), {84, 89, 16, 16});
-    Edit1 = edit(Panel1, "Edit1", QStringLiteral("1"), {16, 32, 65, 21});
-    Edit2 = edit(Panel1, "Edit2", QStringLiteral("1"), {16, 88, 65, 21});
+    Edit1 = edit(Panel1, "Edit1", Box::Step, {16, 32, 65, 21});
+    Edit2 = edit(Panel1, "Edit2", Box::AnalysisTime, {16, 88, 65, 21});
 
     Panel2 = new QFrame(Panel1);
     Panel2->setObjectName(QStringLiteral("Panel2"));
@@ -209,14 +210,14 @@ void TForm1::createControls()
     TrackBar1 = slider("TrackBar1", {16, 24, 89, 25}, 1, 2000, 100, 1000);
     TrackBar2 = slider("TrackBar2", {16, 80, 89, 25}, 0, 100, 10, 50);
 
-    Edit3 = edit(this, "Edit3", QStringLiteral("30"), {16, 144, 25, 21});
-    Edit4 = edit(this, "Edit4", QStringLiteral("0,2"), {88, 8, 33, 21});
-    Edit5 = edit(this, "Edit5", QStringLiteral("1"), {192, 56, 25, 21});
-    Edit6 = edit(this, "Edit6", QStringLiteral("0,5"), {160, 104, 33, 21});
-    Edit7 = edit(this, "Edit7", QStringLiteral("0,5"), {200, 248, 25, 21});
-    Edit8 = edit(this, "Edit8", QStringLiteral("0,05"), {336, 8, 33, 21});
-    Edit9 = edit(this, "Edit9", QStringLiteral("300"), {376, 80, 33, 21});
-    Edit10 = edit(this, "Edit10", QStringLiteral("10"), {344, 136, 25, 21});
+    Edit3 = edit(this, "Edit3", Box::E1, {16, 144, 25, 21});
+    Edit4 = edit(this, "Edit4", Box::L6, {88, 8, 33, 21});
+    Edit5 = edit(this, "Edit5", Box::R3, {192, 56, 25, 21});
+    Edit6 = edit(this, "Edit6", Box::C2, {160, 104, 33, 21});
+    Edit7 = edit(this, "Edit7", Box::R4, {200, 248, 25, 21});
+    Edit8 = edit(this, "Edit8", Box::L7, {336, 8, 33, 21});
+    Edit9 = edit(this, "Edit9", Box::R6, {376, 80, 33, 21});
+    Edit10 = edit(this, "Edit10", Box::I8, {344, 136, 25, 21});
 
     RadioButton1 = radio("RadioButton1", {72, 16, 17, 17});
     RadioButton2 = radio("RadioButton2", {408, 16, 17, 17});
@@ -329,16 +330,30 @@ void TForm1::closeEvent(QCloseEvent *event)
     QCoreApplication::quit();
 }
 
+zorvek::ScopeInputs TForm1::scopeInputs() const
+{
+    zorvek::ScopeInputs inputs;
+    inputs.gainPosition = TrackBar1->value();
+    inputs.shiftPosition = TrackBar2->value();
+    inputs.signal = RadioButton1->isChecked()   ? std::optional(zorvek::Signal::IL6)
+                    : RadioButton2->isChecked() ? std::optional(zorvek::Signal::IL7)
+                    : RadioButton3->isChecked() ? std::optional(zorvek::Signal::UC2)
+                                                : std::nullopt;
+    inputs.analysisTimeText = boxText(Box::AnalysisTime);
+    inputs.decimalSeparator = m_decimalSeparator;
+    return inputs;
+}
+
 void TForm1::FormCreate() { zorvek::simulationState().TraceReady = false; }
 
 void TForm1::FormShow() { m_placement->place(); }
 
 void TForm1::FormPaint()
 {
-    guarded([] {
-        DrawGraticule();
+    guarded([this] {
+        DrawGraticule(scopeInputs());
         if (zorvek::simulationState().TraceReady)
-            DrawTrace();
+            DrawTrace(scopeInputs());
     });
 }
 
@@ -349,8 +364,8 @@ void TForm1::BitBtn3Click()
             const WaitCursor waiting;
             zorvek::RunTransient(zorvek::simulationState(), *this);
         }
-        DrawGraticule();
-        DrawTrace();
+        DrawGraticule(scopeInputs());
+        DrawTrace(scopeInputs());
     });
 }
 
@@ -366,15 +381,15 @@ void TForm1::stepTimeRule()
             zorvek::stepTimeRule(boxText(Box::Step), boxText(Box::AnalysisTime), m_decimalSeparator);
         if (replacement)
             Edit1->setText(QString::fromStdString(*replacement));
-        DrawGraticule();
+        DrawGraticule(scopeInputs());
     });
 }
 
 void TForm1::parameterBoxChange()
 {
-    guarded([] {
+    guarded([this] {
         zorvek::simulationState().TraceReady = false;
-        DrawGraticule();
+        DrawGraticule(scopeInputs());
     });
 }
 
@@ -389,7 +404,7 @@ void TForm1::selectSignal(QRadioButton *selected)
     guarded([this, selected] {
         zorvek::simulationState().TraceReady = false;
         markChecked(selected);
-        DrawGraticule();
+        DrawGraticule(scopeInputs());
     });
 }
 
@@ -409,17 +424,17 @@ void TForm1::TrackBar2Change() { redrawScope(); }
 
 void TForm1::redrawScope()
 {
-    guarded([] {
-        DrawGraticule();
-        DrawTrace();
+    guarded([this] {
+        DrawGraticule(scopeInputs());
+        DrawTrace(scopeInputs());
     });
 }
 
 void TForm1::Button1Click()
 {
-    guarded([] {
+    guarded([this] {
         Form3->showOscilloscope();
-        DrawGraticule();
+        DrawGraticule(scopeInputs());
     });
 }
 

@@ -1,4 +1,4 @@
-#include "app/FramePlacement.h"
+#include "widgets/FramePlacement.h"
 
 #include <QEvent>
 #include <QScreen>

@@ -1,12 +1,12 @@
-#include "scope/Unit3.h"
+#include "oscilloscope/Unit3.h"
 
-#include "app/Assets.h"
-#include "app/ErrorBox.h"
-#include "app/Fonts.h"
-#include "app/FramePlacement.h"
-#include "app/Keys.h"
 #include "scope/BmpFile.h"
-#include "scope/SaveFileDialog.h"
+#include "widgets/Assets.h"
+#include "widgets/ErrorBox.h"
+#include "widgets/Fonts.h"
+#include "widgets/FramePlacement.h"
+#include "widgets/Keys.h"
+#include "widgets/SaveFileDialog.h"
 
 #include <QFileDialog>
 #include <QFrame>

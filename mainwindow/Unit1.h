@@ -26,8 +26,9 @@
 //   Panel1        step, analysis time and the oscilloscope's sliders
 //   Panel2        the sliders' panel inside Panel1
 
-#include "app/FramePlacement.h"
 #include "model/CircuitParams.h"
+#include "scope/DisplayScale.h"
+#include "widgets/FramePlacement.h"
 
 #include <QWidget>
 
@@ -49,6 +50,10 @@ public:
 
     std::string boxText(zorvek::Box box) const override;
     std::string decimalSeparator() const override;
+
+    // What the oscilloscope's redraws read: the sliders, the checked radio
+    // button, the analysis-time box and the separator, as they are now.
+    zorvek::ScopeInputs scopeInputs() const;
 
     QLabel *Image1;
     QLabel *Label5, *Label6, *Label7, *Label8, *Label9, *Label10, *Label11, *Label12;

@@ -1,4 +1,4 @@
-#include "app/Keys.h"
+#include "widgets/Keys.h"
 
 #include <QAbstractButton>
 #include <QKeyEvent>

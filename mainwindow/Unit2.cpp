@@ -1,8 +1,8 @@
-#include "app/Unit2.h"
+#include "mainwindow/Unit2.h"
 
-#include "app/Assets.h"
-#include "app/Fonts.h"
-#include "app/FramePlacement.h"
+#include "widgets/Assets.h"
+#include "widgets/Fonts.h"
+#include "widgets/FramePlacement.h"
 
 #include <QFrame>
 #include <QKeyEvent>
