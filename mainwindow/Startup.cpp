@@ -2,6 +2,7 @@
 
 #include "mainwindow/Unit1.h"
 #include "mainwindow/Unit2.h"
+#include "model/RunRecord.h"
 #include "model/Transient.h"
 #include "oscilloscope/Unit3.h"
 
@@ -33,6 +34,7 @@ void createWindows(const QString &decimalSeparator)
     new TForm1(decimalSeparator);
     new TAboutBox(Form1);
     new TForm3(Form1);
+    Form1->connectOscilloscope(Form3);
 }
 
 void destroyWindows()
@@ -42,6 +44,7 @@ void destroyWindows()
     AboutBox = nullptr;
     Form3 = nullptr;
     releaseSamples(simulationState());
+    lastRun().started();
 }
 
 } // namespace zorvek

@@ -1,6 +1,8 @@
 #include "mainwindow/Unit1.h"
 
+#include "analysiswindow/AnalysisWindow.h"
 #include "mainwindow/Unit2.h"
+#include "model/RunRecord.h"
 #include "model/Transient.h"
 #include "oscilloscope/ScopeDrawing.h"
 #include "oscilloscope/Unit3.h"
@@ -16,6 +18,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -238,6 +241,13 @@ void TForm1::createControls()
     describeControls();
     for (QPushButton *pushButton : {BitBtn2, BitBtn3, BitBtn1, Button1})
         zorvek::pressOnEnter(pushButton);
+
+    m_schematicMenu = new QMenu(this);
+    connect(m_schematicMenu->addAction(QStringLiteral("Анализ цепи…")), &QAction::triggered, this,
+            &TForm1::showAnalysis);
+    Image1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Image1, &QWidget::customContextMenuRequested, this,
+            [this](QPoint at) { m_schematicMenu->popup(Image1->mapToGlobal(at)); });
 }
 
 void TForm1::describeControls()
@@ -362,11 +372,14 @@ void TForm1::BitBtn3Click()
     guarded([this] {
         {
             const WaitCursor waiting;
+            zorvek::lastRun().started();
             zorvek::RunTransient(zorvek::simulationState(), *this);
+            zorvek::lastRun().completed(zorvek::readCircuitParams(*this));
         }
         DrawGraticule(scopeInputs());
         DrawTrace(scopeInputs());
     });
+    refreshAnalysis();
 }
 
 void TForm1::Edit1Change() { stepTimeRule(); }
@@ -383,6 +396,7 @@ void TForm1::stepTimeRule()
             Edit1->setText(QString::fromStdString(*replacement));
         DrawGraticule(scopeInputs());
     });
+    refreshAnalysis();
 }
 
 void TForm1::parameterBoxChange()
@@ -391,6 +405,31 @@ void TForm1::parameterBoxChange()
         zorvek::simulationState().TraceReady = false;
         DrawGraticule(scopeInputs());
     });
+    refreshAnalysis();
+}
+
+void TForm1::connectOscilloscope(TForm3 *scope)
+{
+    connect(scope, &TForm3::optionsChanged, this, &TForm1::redrawScope);
+    connect(scope, &TForm3::analysisRequested, this, &TForm1::showAnalysis);
+}
+
+AnalysisWindow *TForm1::analysisWindow()
+{
+    if (!m_analysisWindow)
+        m_analysisWindow = new AnalysisWindow(this);
+    return m_analysisWindow;
+}
+
+void TForm1::showAnalysis()
+{
+    guarded([this] { analysisWindow()->showFor(*this); });
+}
+
+void TForm1::refreshAnalysis()
+{
+    if (m_analysisWindow)
+        guarded([this] { m_analysisWindow->refresh(*this); });
 }
 
 void TForm1::RadioButton1Click() { selectSignal(RadioButton1); }

@@ -32,12 +32,15 @@
 
 #include <QWidget>
 
+class AnalysisWindow;
 class QFrame;
+class QMenu;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSlider;
+class TForm3;
 
 class TForm1 : public QWidget, public zorvek::ParameterSource {
     Q_OBJECT
@@ -54,6 +57,15 @@ public:
     // What the oscilloscope's redraws read: the sliders, the checked radio
     // button, the analysis-time box and the separator, as they are now.
     zorvek::ScopeInputs scopeInputs() const;
+
+    // Redraws when the oscilloscope's options change, and shows the
+    // analysis window when its menu asks for it.
+    void connectOscilloscope(TForm3 *scope);
+
+    // The schematic's context menu, and the analysis window it opens, made
+    // when first asked for.
+    QMenu *schematicMenu() const { return m_schematicMenu; }
+    AnalysisWindow *analysisWindow();
 
     QLabel *Image1;
     QLabel *Label5, *Label6, *Label7, *Label8, *Label9, *Label10, *Label11, *Label12;
@@ -104,9 +116,13 @@ private:
     void selectSignal(QRadioButton *selected);
     void markChecked(QRadioButton *selected);
     void redrawScope();
+    void showAnalysis();
+    void refreshAnalysis();
 
     std::string m_decimalSeparator;
     zorvek::FramePlacement *m_placement;
+    QMenu *m_schematicMenu = nullptr;
+    AnalysisWindow *m_analysisWindow = nullptr;
     bool m_watchingExposure = false;
 };
 

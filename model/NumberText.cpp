@@ -4,6 +4,7 @@
 #include "model/ExtendedPaths.h"
 #include "model/X87Path.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -172,6 +173,19 @@ std::string formatGeneral(long double value, std::string_view decimalSeparator)
         }
     }
     return out;
+}
+
+std::string formatRounded(double value, int digits, std::string_view decimalSeparator)
+{
+    if (!std::isfinite(value) || value == 0)
+        return formatGeneral(value, decimalSeparator);
+    // Rounded once, in decimal, then read back as the nearest double.
+    std::array<char, 64> buffer{};
+    const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                       std::chars_format::scientific, std::clamp(digits, 1, 17) - 1);
+    double rounded = value;
+    std::from_chars(buffer.data(), written.ptr, rounded, std::chars_format::scientific);
+    return formatGeneral(rounded, decimalSeparator);
 }
 
 } // namespace zorvek

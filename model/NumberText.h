@@ -28,4 +28,8 @@ double storeAsDouble(long double value);
 // "1,5E20"); zero is "0".
 std::string formatGeneral(long double value, std::string_view decimalSeparator);
 
+// The value rounded to the given number of significant digits (1 to 17), in
+// the general format: "0,02077", "1,235E-5".
+std::string formatRounded(double value, int digits, std::string_view decimalSeparator);
+
 } // namespace zorvek

@@ -8,8 +8,10 @@
 #include "widgets/Keys.h"
 #include "widgets/SaveFileDialog.h"
 
+#include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QFrame>
+#include <QMenu>
 #include <QPainter>
 #include <QShowEvent>
 #include <QToolButton>
@@ -71,10 +73,34 @@ TForm3::TForm3(QWidget *owner)
     for (QToolButton *button : {SpeedButton1, BitBtn1})
         zorvek::pressOnEnter(button);
 
+    createContextMenu();
+
     connect(SpeedButton1, &QToolButton::clicked, this, &TForm3::SpeedButton1Click);
     connect(BitBtn1, &QToolButton::clicked, this, &TForm3::BitBtn1Click);
 
     allocateSurface();
+}
+
+void TForm3::createContextMenu()
+{
+    m_contextMenu = new QMenu(this);
+    m_exactSolution = m_contextMenu->addAction(QStringLiteral("Точное решение"));
+    m_exactSolution->setCheckable(true);
+    connect(m_exactSolution, &QAction::toggled, this, [this](bool on) {
+        m_options.exactSolution = on;
+        emit optionsChanged();
+    });
+    m_analysis = m_contextMenu->addAction(QStringLiteral("Анализ цепи…"));
+    connect(m_analysis, &QAction::triggered, this, &TForm3::analysisRequested);
+}
+
+void TForm3::contextMenuEvent(QContextMenuEvent *event)
+{
+    // From the keyboard the menu opens in the middle of the picture.
+    const QPoint at =
+        event->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(rect().center()) : event->globalPos();
+    m_contextMenu->popup(at);
+    event->accept();
 }
 
 QFileDialog *TForm3::savePictureDialog()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scope/DisplayScale.h"
+
 #include <QImage>
 #include <QWidget>
 
@@ -7,8 +9,10 @@ namespace zorvek {
 class FramePlacement;
 }
 
+class QAction;
 class QFileDialog;
 class QFrame;
+class QMenu;
 class QToolButton;
 
 // The oscilloscope window. It only places itself, hides on request and saves
@@ -32,6 +36,14 @@ public:
     // area as it shows now copied to its top-left.
     QImage screenshot();
 
+    // What the picture shows beyond the graticule and the trace.
+    const zorvek::ScopeOptions &options() const { return m_options; }
+
+    // The context menu: right click on the picture, or the menu key.
+    QMenu *contextMenu() const { return m_contextMenu; }
+    QAction *exactSolutionAction() const { return m_exactSolution; }
+    QAction *analysisAction() const { return m_analysis; }
+
     QFrame *Panel1;
     QToolButton *SpeedButton1;
     QToolButton *BitBtn1;
@@ -39,7 +51,14 @@ public:
     QFileDialog *savePictureDialog();
     QFileDialog *SavePictureDialog1 = nullptr;
 
+signals:
+    // An option changed: the picture is to be drawn again.
+    void optionsChanged();
+    // "Анализ цепи…" was chosen.
+    void analysisRequested();
+
 protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -52,8 +71,14 @@ private:
 
     void allocateSurface();
 
+    void createContextMenu();
+
     QImage m_surface;
     zorvek::FramePlacement *m_placement;
+    zorvek::ScopeOptions m_options;
+    QMenu *m_contextMenu = nullptr;
+    QAction *m_exactSolution = nullptr;
+    QAction *m_analysis = nullptr;
 };
 
 extern TForm3 *Form3;

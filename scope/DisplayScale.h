@@ -20,6 +20,12 @@ struct DisplayScale {
 // gainPosition: the gain slider, 1..2000; shiftPosition: the shift slider, 0..100.
 DisplayScale makeDisplayScale(int gainPosition, int shiftPosition, Signal signal);
 
+// What the oscilloscope shows beyond the graticule and the trace, each
+// switched on from its context menu; the default is the plain picture.
+struct ScopeOptions {
+    bool exactSolution = false; // the exact response under the trace, with Euler's error
+};
+
 // What the oscilloscope's redraws read of the main window's controls, handed
 // over as one value at each redraw.
 struct ScopeInputs {

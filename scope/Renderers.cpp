@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <vector>
 
 namespace zorvek {
 namespace {
@@ -18,6 +19,8 @@ namespace {
 constexpr QColor kBackground(0, 0, 0);
 constexpr QColor kGraticuleWhite(255, 255, 255);
 constexpr QColor kTraceGreen(0, 255, 0);
+constexpr QColor kExactAmber(255, 191, 0);
+constexpr QColor kWarningRed(255, 64, 64);
 
 // Text with its top-left corner at the point, on an opaque cell of the
 // background colour.
@@ -66,8 +69,10 @@ void paintGraticule(QPainter &painter, QSize client, const DisplayScale &scale, 
     painter.restore();
 }
 
-void paintTrace(QPainter &painter, QSize client, const DisplayScale &scale, std::span<const double> samples,
-                std::int32_t lastIndex)
+namespace {
+
+void paintWaveform(QPainter &painter, QSize client, const DisplayScale &scale, std::span<const double> samples,
+                   std::int32_t lastIndex, QColor colour)
 {
     const int width = std::min(client.width(), kMaxClientSide);
     const int columns = width - 21;
@@ -88,9 +93,46 @@ void paintTrace(QPainter &painter, QSize client, const DisplayScale &scale, std:
     // one starts on. A rising segment is the exception: Qt draws its end and
     // leaves out its start, so the start point is set on its own. The last
     // point lies at x = width, outside the client, either way.
-    painter.setPen(QPen(kTraceGreen, 1, Qt::SolidLine, Qt::FlatCap));
+    painter.setPen(QPen(colour, 1, Qt::SolidLine, Qt::FlatCap));
     painter.drawPolyline(points);
     painter.drawPoint(points[0]);
+    painter.restore();
+}
+
+} // namespace
+
+void paintTrace(QPainter &painter, QSize client, const DisplayScale &scale, std::span<const double> samples,
+                std::int32_t lastIndex)
+{
+    paintWaveform(painter, client, scale, samples, lastIndex, kTraceGreen);
+}
+
+void paintExactCurve(QPainter &painter, QSize client, const DisplayScale &scale, std::span<const double> exact,
+                     std::int32_t lastIndex)
+{
+    paintWaveform(painter, client, scale, exact, lastIndex, kExactAmber);
+}
+
+void paintNote(QPainter &painter, QSize client, const std::vector<NoteLine> &lines)
+{
+    if (lines.empty())
+        return;
+    painter.save();
+    const QFontMetrics metrics = painter.fontMetrics();
+    int width = 0;
+    for (const NoteLine &line : lines)
+        width = std::max(width, metrics.horizontalAdvance(QString::fromStdString(line.text)));
+    const int lineHeight = metrics.height();
+    // In the bottom-right corner, clear of the axes' labels and the panel.
+    const QRect box(client.width() - width - 12, client.height() - lineHeight * static_cast<int>(lines.size()) - 10,
+                    width + 8, lineHeight * static_cast<int>(lines.size()) + 4);
+    painter.fillRect(box, kBackground);
+    int y = box.top() + 2 + metrics.ascent();
+    for (const NoteLine &line : lines) {
+        painter.setPen(line.warning ? kWarningRed : kExactAmber);
+        painter.drawText(QPoint(box.left() + 4, y), QString::fromStdString(line.text));
+        y += lineHeight;
+    }
     painter.restore();
 }
 

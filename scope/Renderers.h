@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 class QPainter;
 
-// The oscilloscope's two drawings, on any painter, in the client area's
+// The oscilloscope's drawings, on any painter, in the client area's
 // logical pixels (x to the right, y downward).
 namespace zorvek {
 
@@ -26,5 +28,19 @@ void paintGraticule(QPainter &painter, QSize client, const DisplayScale &scale, 
 // at least the shortest of the run's arrays; an index never leaves it.
 void paintTrace(QPainter &painter, QSize client, const DisplayScale &scale, std::span<const double> samples,
                 std::int32_t lastIndex);
+
+// The exact response in the same scale and columns as the trace, in a colour
+// of its own; drawn before the trace, which lies over it.
+void paintExactCurve(QPainter &painter, QSize client, const DisplayScale &scale, std::span<const double> exact,
+                     std::int32_t lastIndex);
+
+// One line of a note in the picture's corner, UTF-8; a warning is red.
+struct NoteLine {
+    std::string text;
+    bool warning = false;
+};
+
+// A few lines on black in the bottom-right corner, in the painter's font.
+void paintNote(QPainter &painter, QSize client, const std::vector<NoteLine> &lines);
 
 } // namespace zorvek

@@ -1,14 +1,18 @@
+#include "analysiswindow/AnalysisWindow.h"
 #include "mainwindow/Startup.h"
 #include "mainwindow/Unit1.h"
 #include "mainwindow/Unit2.h"
 #include "model/Transient.h"
 #include "oscilloscope/Unit3.h"
+#include "scope/Renderers.h"
 #include "widgets/ErrorBox.h"
 
 #include <QtTest>
 
 #include <QAccessible>
 #include <QHeaderView>
+#include <QMenu>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTranslator>
@@ -169,6 +173,12 @@ private slots:
     void enterPressesFocusedButton();
     void fileSizeLimitFailsTheSave();
     void typedDirectionMarksStayQuoted();
+
+    void contextMenusOfferTheAnalysis();
+    void plainPictureUnchangedWithoutOverlay();
+    void exactSolutionUnderTheTrace();
+    void stepAboveTheLimitWarnsInRed();
+    void analysisWindowFollowsTheBoxes();
 };
 
 void TestWindows::initTestCase()
@@ -930,6 +940,174 @@ void TestWindows::typedDirectionMarksStayQuoted()
     const QList<ShownBox> plain = errorBoxesOf([] { Form1->Edit1->setText(QStringLiteral("абв")); });
     QCOMPARE(plain.size(), 1);
     QCOMPARE(plain[0].text, QStringLiteral("'абв' is not a valid floating point value."));
+}
+
+namespace {
+
+int pixelsOf(const QImage &image, QColor colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixelColor(x, y) == colour;
+    return count;
+}
+
+// Pixels of the note's red, antialiased text included.
+int reddish(const QImage &image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.red() > 120 && c.green() < c.red() / 2 && c.blue() < c.red() / 2;
+        }
+    }
+    return count;
+}
+
+// The picture the oscilloscope showed before it had any options: the
+// graticule and the trace painted straight from the run.
+QImage plainPicture()
+{
+    QImage picture(Form3->surface().size(), QImage::Format_RGB32);
+    picture.setDevicePixelRatio(Form3->surface().devicePixelRatio());
+    picture.fill(Qt::black);
+    QPainter painter(&picture);
+    painter.setFont(Form3->font());
+    const zorvek::DisplayScale scale =
+        zorvek::makeDisplayScale(Form1->TrackBar1->value(), Form1->TrackBar2->value(), zorvek::Signal::IL6);
+    zorvek::paintGraticule(painter, Form3->size(), scale, 1.0L, ",");
+    zorvek::paintTrace(painter, Form3->size(), scale, state().IL6, state().LastIndex);
+    return picture;
+}
+
+QAction *actionNamed(QMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+} // namespace
+
+void TestWindows::contextMenusOfferTheAnalysis()
+{
+    QMenu *scopeMenu = Form3->contextMenu();
+    QAction *exact = actionNamed(scopeMenu, QStringLiteral("Точное решение"));
+    QVERIFY(exact && exact->isCheckable() && !exact->isChecked());
+    QCOMPARE(scopeMenu->actions().indexOf(exact), 0);
+    QVERIFY(actionNamed(scopeMenu, QStringLiteral("Анализ цепи…")));
+    QVERIFY(actionNamed(Form1->schematicMenu(), QStringLiteral("Анализ цепи…")));
+
+    // A right click on the picture opens the menu.
+    Form3->showOscilloscope();
+    QVERIFY(QTest::qWaitForWindowExposed(Form3));
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(200, 100), Form3->mapToGlobal(QPoint(200, 100)));
+    QCoreApplication::sendEvent(Form3, &click);
+    QTRY_VERIFY(scopeMenu->isVisible());
+    scopeMenu->hide();
+
+    // Its analysis item opens the analysis window.
+    actionNamed(scopeMenu, QStringLiteral("Анализ цепи…"))->trigger();
+    QTRY_VERIFY(Form1->analysisWindow()->isVisible());
+    QVERIFY(Form1->analysisWindow()->windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+void TestWindows::plainPictureUnchangedWithoutOverlay()
+{
+    Form3->showOscilloscope();
+    QVERIFY(QTest::qWaitForWindowExposed(Form3));
+    QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton);
+    QCOMPARE(Form3->surface(), plainPicture());
+
+    // On and off again: the plain picture comes back, pixel for pixel.
+    Form3->exactSolutionAction()->setChecked(true);
+    QVERIFY(Form3->surface() != plainPicture());
+    Form3->exactSolutionAction()->setChecked(false);
+    QCOMPARE(Form3->surface(), plainPicture());
+}
+
+void TestWindows::exactSolutionUnderTheTrace()
+{
+    Form3->showOscilloscope();
+    QVERIFY(QTest::qWaitForWindowExposed(Form3));
+    // A long step, still below Euler's limit: 200 samples, far enough from
+    // the exact response to see.
+    Form1->Edit1->setText(QStringLiteral("5000"));
+    QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton);
+    const QImage plain = Form3->surface();
+    Form3->exactSolutionAction()->setChecked(true);
+    const QImage overlaid = Form3->surface();
+
+    // The exact curve shows in its own colour where Euler's does not cover
+    // it, the note in the corner gives the error, and no warning is due.
+    const QColor amber(255, 191, 0);
+    QVERIFY(pixelsOf(overlaid, amber) > 20);
+    QCOMPARE(pixelsOf(plain, amber), 0);
+    QCOMPARE(reddish(overlaid), 0);
+    // The trace is drawn over it: every green pixel of the plain picture
+    // outside the note is still green.
+    const QRect note(Form3->width() - 260, Form3->height() - 40, 260, 40);
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x)
+            if (plain.pixelColor(x, y) == QColor(0, 255, 0) && !note.contains(x, y))
+                QVERIFY2(overlaid.pixelColor(x, y) == QColor(0, 255, 0),
+                         qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+
+    // The screenshot takes the overlay with it.
+    const QImage shot = Form3->screenshot();
+    QVERIFY(pixelsOf(shot, amber) > 20);
+
+    // The trace goes with any change of a box, and the overlay with it.
+    QTest::keyClicks(Form1->Edit3, QStringLiteral("0"));
+    QCOMPARE(pixelsOf(Form3->surface(), amber), 0);
+}
+
+void TestWindows::stepAboveTheLimitWarnsInRed()
+{
+    Form3->showOscilloscope();
+    QVERIFY(QTest::qWaitForWindowExposed(Form3));
+    Form3->exactSolutionAction()->setChecked(true);
+    // Euler's limit for the default circuit is about 11604 x 10^(-8) s.
+    Form1->Edit1->setText(QStringLiteral("20000"));
+    QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton);
+    QVERIFY(state().TraceReady);
+    QVERIFY(reddish(Form3->surface()) > 20);
+
+    Form1->Edit1->setText(QStringLiteral("10000"));
+    QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton);
+    QCOMPARE(reddish(Form3->surface()), 0);
+}
+
+void TestWindows::analysisWindowFollowsTheBoxes()
+{
+    QList<ShownBox> boxes = errorBoxesOf([] { Form1->schematicMenu()->actions().first()->trigger(); });
+    QVERIFY(boxes.isEmpty());
+    AnalysisWindow *window = Form1->analysisWindow();
+    QVERIFY(window->isVisible());
+    QString text = window->text();
+    for (const char *part : {"dIL6/dt = −5000·IL6 + 5·UC2", "Собственные значения", "Постоянные времени",
+                             "Частота затухающих колебаний", "IL6 = 0,0207692 А", "UC2 = 20,7692 В",
+                             "предел шага: 11604", "устойчиво", "Число отсчётов: 1000000", "расчёта ещё не было"})
+        QVERIFY2(text.contains(QString::fromUtf8(part)), qPrintable(QString::fromUtf8(part) + "\n" + text));
+
+    // It follows the boxes without an error box, and names one that holds no number.
+    boxes = errorBoxesOf([] { Form1->Edit4->setText(QStringLiteral("abc")); });
+    QVERIFY(boxes.isEmpty());
+    QVERIFY2(window->text().contains(QStringLiteral("В поле «L6, Гн» не число: «abc».")), qPrintable(window->text()));
+    Form1->Edit4->setText(QStringLiteral("0,2"));
+    Form1->Edit1->setText(QStringLiteral("20000"));
+    QVERIFY2(window->text().contains(QStringLiteral("НЕУСТОЙЧИВО")), qPrintable(window->text()));
+    Form1->Edit1->setText(QStringLiteral("1"));
+
+    // After a run, Euler's largest error of each variable and where it is.
+    QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton);
+    text = window->text();
+    for (const char *variable : {"IL6: ", "IL7: ", "UC2: "})
+        QVERIFY2(text.contains(QRegularExpression(QString::fromUtf8(variable) + QStringLiteral("\\d.* при t = \\d"))),
+                 qPrintable(text));
 }
 
 QTEST_MAIN(TestWindows)

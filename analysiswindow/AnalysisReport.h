@@ -1,0 +1,23 @@
+#pragma once
+
+#include "model/CircuitParams.h"
+#include "model/RunRecord.h"
+#include "model/Transient.h"
+
+#include <QString>
+
+// The analysis of the circuit in the boxes, as the analysis window writes it:
+// Russian, in the user's separator. A box that holds no number is named, and
+// whatever cannot be computed is said to be so.
+namespace zorvek {
+
+// The box's name and unit as its accessible name gives them, "L6, Гн".
+QString boxCaption(Box box);
+
+// The whole text: the state equations with the numbers filled in, the
+// eigenvalues, time constants and damped frequency, the steady state, the
+// stability limit with a verdict for the present step, the sample count,
+// and, for the last completed run, Euler's largest errors.
+QString analysisReport(const ParameterSource &boxes, SimulationState &state, RunRecord &run);
+
+} // namespace zorvek

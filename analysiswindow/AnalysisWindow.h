@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QWidget>
+
+namespace zorvek {
+class FramePlacement;
+class ParameterSource;
+} // namespace zorvek
+
+class QPlainTextEdit;
+
+// The analysis of the circuit in the boxes: modeless and on top, it follows
+// the boxes and the runs while it is shown. It reads only what it is handed.
+class AnalysisWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit AnalysisWindow(QWidget *owner);
+
+    // Shows the window, or brings it to the front, with the analysis of the
+    // boxes as they are now.
+    void showFor(const zorvek::ParameterSource &boxes);
+
+    // The boxes or the run changed: the text follows while the window shows.
+    void refresh(const zorvek::ParameterSource &boxes);
+
+    QString text() const;
+
+private:
+    void write(const zorvek::ParameterSource &boxes);
+
+    QPlainTextEdit *m_text;
+    zorvek::FramePlacement *m_placement;
+    bool m_placed = false;
+};
