@@ -351,6 +351,8 @@ zorvek::ScopeInputs TForm1::scopeInputs() const
                                                 : std::nullopt;
     inputs.analysisTimeText = boxText(Box::AnalysisTime);
     inputs.decimalSeparator = m_decimalSeparator;
+    for (std::size_t i = 0; i < inputs.boxTexts.size(); ++i)
+        inputs.boxTexts[i] = boxText(static_cast<Box>(i + 1));
     return inputs;
 }
 

@@ -1,6 +1,10 @@
 #include "oscilloscope/Unit3.h"
 
+#include "exports/PictureFile.h"
+#include "model/RunRecord.h"
+#include "model/Transient.h"
 #include "scope/BmpFile.h"
+#include "scope/ScopePicture.h"
 #include "widgets/Assets.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/Fonts.h"
@@ -8,9 +12,11 @@
 #include "widgets/Keys.h"
 #include "widgets/SaveFileDialog.h"
 
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
 #include <QShowEvent>
@@ -92,6 +98,66 @@ void TForm3::createContextMenu()
     });
     m_analysis = m_contextMenu->addAction(QStringLiteral("Анализ цепи…"));
     connect(m_analysis, &QAction::triggered, this, &TForm3::analysisRequested);
+    m_contextMenu->addSeparator();
+    m_legend = m_contextMenu->addAction(QStringLiteral("Легенда на картинке"));
+    m_legend->setCheckable(true);
+    connect(m_legend, &QAction::toggled, this, [this](bool on) {
+        m_options.legend = on;
+        emit optionsChanged();
+    });
+    m_copyPicture = m_contextMenu->addAction(QStringLiteral("Копировать картинку"));
+    m_copyPicture->setShortcut(QKeySequence::Copy);
+    m_copyPicture->setShortcutContext(Qt::WindowShortcut);
+    // The window holds it too, so that Ctrl+C works without the menu.
+    addAction(m_copyPicture);
+    connect(m_copyPicture, &QAction::triggered, this, &TForm3::copyPicture);
+    m_savePicture = m_contextMenu->addAction(QStringLiteral("Сохранить картинку…"));
+    connect(m_savePicture, &QAction::triggered, this, [this] { zorvek::guarded([this] { savePicture(); }); });
+}
+
+void TForm3::surfaceDrawn(const zorvek::ScopeInputs &inputs, bool traceShown)
+{
+    m_shownInputs = inputs;
+    m_traceShown = traceShown;
+    update();
+}
+
+void TForm3::paintPicture(QPainter &painter) const
+{
+    painter.setFont(font());
+    const auto trace = m_traceShown
+                           ? zorvek::traceLayer(zorvek::simulationState(), zorvek::lastRun(), m_shownInputs, m_options)
+                           : std::nullopt;
+    zorvek::paintScopePicture(painter, size(), m_shownInputs, m_options, trace);
+}
+
+void TForm3::copyPicture() { QGuiApplication::clipboard()->setImage(m_surface); }
+
+QFileDialog *TForm3::pictureDialog()
+{
+    if (!m_pictureDialog) {
+        m_pictureDialog = new SaveFileDialog(this, QStringLiteral("Картинка PNG (*.png);;Картинка SVG (*.svg)"),
+                                             QStringLiteral("png"), QStringLiteral("Oscilloscope.png"));
+        m_pictureDialog->setObjectName(QStringLiteral("PictureDialog"));
+        // The suffix follows the chosen filter.
+        connect(m_pictureDialog, &QFileDialog::filterSelected, m_pictureDialog,
+                [dialog = m_pictureDialog](const QString &filter) {
+                    dialog->setDefaultSuffix(filter.contains(QLatin1String("*.svg")) ? QStringLiteral("svg")
+                                                                                     : QStringLiteral("png"));
+                });
+    }
+    return m_pictureDialog;
+}
+
+void TForm3::savePicture()
+{
+    QFileDialog *dialog = pictureDialog();
+    if (dialog->exec() != QDialog::Accepted)
+        return;
+    const QString path = dialog->selectedFiles().value(0);
+    dialog->selectFile(path);
+    const QImage shown = m_surface;
+    zorvek::savePicture(path, shown, size(), [this](QPainter &painter) { paintPicture(painter); });
 }
 
 void TForm3::contextMenuEvent(QContextMenuEvent *event)
@@ -135,8 +201,6 @@ void TForm3::showOscilloscope()
     show();
 }
 
-void TForm3::surfaceDrawn() { update(); }
-
 void TForm3::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -151,8 +215,10 @@ void TForm3::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     // What was drawn is gone with the window; the next redraw brings it back.
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         m_surface.fill(Qt::black);
+        m_traceShown = false;
+    }
 }
 
 void TForm3::paintEvent(QPaintEvent *event)

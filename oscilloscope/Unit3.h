@@ -13,6 +13,7 @@ class QAction;
 class QFileDialog;
 class QFrame;
 class QMenu;
+class QPainter;
 class QToolButton;
 
 // The oscilloscope window. It only places itself, hides on request and saves
@@ -28,9 +29,14 @@ public:
     void showOscilloscope();
 
     // The drawing surface: the client area in logical pixels, held at the
-    // window's pixel ratio. Call surfaceDrawn() after painting on it.
+    // window's pixel ratio. Call surfaceDrawn() after painting on it, with
+    // the inputs it was painted from and whether the trace is on it now.
     QImage &surface() { return m_surface; }
-    void surfaceDrawn();
+    void surfaceDrawn(const zorvek::ScopeInputs &inputs, bool traceShown);
+
+    // Paints what the surface shows, from the inputs it was last painted
+    // from, on any painter: the same painting as the screen's.
+    void paintPicture(QPainter &painter) const;
 
     // The screenshot bitmap: the window's outer size, white, with the client
     // area as it shows now copied to its top-left.
@@ -43,6 +49,12 @@ public:
     QMenu *contextMenu() const { return m_contextMenu; }
     QAction *exactSolutionAction() const { return m_exactSolution; }
     QAction *analysisAction() const { return m_analysis; }
+    QAction *legendAction() const { return m_legend; }
+    QAction *copyPictureAction() const { return m_copyPicture; }
+    QAction *savePictureAction() const { return m_savePicture; }
+
+    // The picture's save dialog, PNG or SVG, made when first asked for.
+    QFileDialog *pictureDialog();
 
     QFrame *Panel1;
     QToolButton *SpeedButton1;
@@ -72,6 +84,8 @@ private:
     void allocateSurface();
 
     void createContextMenu();
+    void copyPicture();
+    void savePicture();
 
     QImage m_surface;
     zorvek::FramePlacement *m_placement;
@@ -79,6 +93,12 @@ private:
     QMenu *m_contextMenu = nullptr;
     QAction *m_exactSolution = nullptr;
     QAction *m_analysis = nullptr;
+    QAction *m_legend = nullptr;
+    QAction *m_copyPicture = nullptr;
+    QAction *m_savePicture = nullptr;
+    QFileDialog *m_pictureDialog = nullptr;
+    zorvek::ScopeInputs m_shownInputs;
+    bool m_traceShown = false;
 };
 
 extern TForm3 *Form3;

@@ -88,16 +88,17 @@ QByteArray encodeBmp(const QImage &image)
     return bmp;
 }
 
-void saveBmp(const QImage &image, const QString &path)
+void saveBmp(const QImage &image, const QString &path) { saveFile(encodeBmp(image), path); }
+
+void saveFile(const QByteArray &bytes, const QString &path)
 {
-    const QByteArray bmp = encodeBmp(image);
     QSaveFile file(path);
     // Unbuffered: a failing write then shows in write() itself. A buffered
     // one can fail in the flush inside commit(), which renames regardless.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw FileCreateError(path, openFailureReason(file, path));
-    const char *next = bmp.constData();
-    qint64 left = bmp.size();
+    const char *next = bytes.constData();
+    qint64 left = bytes.size();
     while (left > 0) {
         const qint64 written = file.write(next, left);
         if (written <= 0) {

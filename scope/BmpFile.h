@@ -28,4 +28,7 @@ QByteArray encodeBmp(const QImage &image);
 // never leaves a partial file where an old one was. Throws FileCreateError.
 void saveBmp(const QImage &image, const QString &path);
 
+// Writes the bytes to path in the same way.
+void saveFile(const QByteArray &bytes, const QString &path);
+
 } // namespace zorvek

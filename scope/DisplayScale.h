@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -24,6 +25,7 @@ DisplayScale makeDisplayScale(int gainPosition, int shiftPosition, Signal signal
 // switched on from its context menu; the default is the plain picture.
 struct ScopeOptions {
     bool exactSolution = false; // the exact response under the trace, with Euler's error
+    bool legend = false;        // the boxes, the signal and the scale in a corner
 };
 
 // What the oscilloscope's redraws read of the main window's controls, handed
@@ -34,6 +36,7 @@ struct ScopeInputs {
     std::optional<Signal> signal = Signal::IL6; // the checked radio button's
     std::string analysisTimeText = "1";         // the analysis-time box, as typed (ms)
     std::string decimalSeparator = ",";         // the user's
+    std::array<std::string, 10> boxTexts;       // Edit1..Edit10 as typed, for the legend
 };
 
 // The graticule's arithmetic for one client size, in the client's pixels

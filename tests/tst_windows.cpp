@@ -5,14 +5,17 @@
 #include "model/Transient.h"
 #include "oscilloscope/Unit3.h"
 #include "scope/Renderers.h"
+#include "scope/ScopePicture.h"
 #include "widgets/ErrorBox.h"
 
 #include <QtTest>
 
 #include <QAccessible>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPainter>
+#include <QSvgRenderer>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTranslator>
@@ -85,6 +88,10 @@ void answerFileDialog(const QString &path)
             return;
         }
         dialog->selectFile(path);
+        // selectFile() leaves the name box alone while it has the focus, as
+        // it has when a dialog opens a second time.
+        if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            name->setText(path);
         QMetaObject::invokeMethod(dialog, "accept");
     });
 }
@@ -179,6 +186,8 @@ private slots:
     void exactSolutionUnderTheTrace();
     void stepAboveTheLimitWarnsInRed();
     void analysisWindowFollowsTheBoxes();
+    void legendDocumentsThePicture();
+    void pictureToClipboardAndFiles();
 };
 
 void TestWindows::initTestCase()
@@ -1108,6 +1117,87 @@ void TestWindows::analysisWindowFollowsTheBoxes()
     for (const char *variable : {"IL6: ", "IL7: ", "UC2: "})
         QVERIFY2(text.contains(QRegularExpression(QString::fromUtf8(variable) + QStringLiteral("\\d.* при t = \\d"))),
                  qPrintable(text));
+}
+
+void TestWindows::legendDocumentsThePicture()
+{
+    Form3->showOscilloscope();
+    QVERIFY(QTest::qWaitForWindowExposed(Form3));
+    QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton);
+    const QImage plain = Form3->surface();
+    Form3->legendAction()->setChecked(true);
+    const QImage withLegend = Form3->surface();
+    QVERIFY(withLegend != plain);
+    // A block in the top-left corner; the rest of the picture is as it was.
+    const QRect corner(40, 0, 260, 120);
+    for (int y = 0; y < plain.height(); y += 3)
+        for (int x = 0; x < plain.width(); x += 3)
+            if (!corner.contains(x, y))
+                QVERIFY2(withLegend.pixel(x, y) == plain.pixel(x, y),
+                         qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+
+    // What it says: the boxes as typed with units, the signal and the scale.
+    zorvek::ScopeInputs inputs = Form1->scopeInputs();
+    inputs.signal = zorvek::Signal::UC2;
+    const std::vector<std::string> lines = zorvek::legendLines(inputs);
+    for (const char *line :
+         {"E1 = 30 В", "L6 = 0,2 Гн", "R3 = 1 кОм", "C2 = 0,5 мкФ", "R4 = 0,5 кОм", "L7 = 0,05 Гн", "R6 = 300 Ом",
+          "I8 = 10 мА", "h = 1 x 10^(-8) с", "T = 1 мс", "Сигнал: напряжение на C2", "Масштаб: 4 В/дел"})
+        QVERIFY2(std::find(lines.begin(), lines.end(), std::string(line)) != lines.end(), line);
+    Form3->legendAction()->setChecked(false);
+    QCOMPARE(Form3->surface(), plain);
+}
+
+void TestWindows::pictureToClipboardAndFiles()
+{
+    Form3->showOscilloscope();
+    QVERIFY(QTest::qWaitForWindowExposed(Form3));
+    Form1->Edit1->setText(QStringLiteral("5000"));
+    QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton);
+    Form3->exactSolutionAction()->setChecked(true);
+    const QImage screen = Form3->surface();
+
+    // Ctrl+C copies the picture as the screen shows it.
+    QGuiApplication::clipboard()->clear();
+    Form3->activateWindow();
+    QTest::keyClick(Form3, Qt::Key_C, Qt::ControlModifier);
+    QTRY_COMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
+                 screen.convertToFormat(QImage::Format_RGB32));
+
+    QTemporaryDir folder;
+    const QString png = folder.filePath(QStringLiteral("scope.png"));
+    answerFileDialog(png);
+    QVERIFY(errorBoxesOf([] { Form3->savePictureAction()->trigger(); }).isEmpty());
+    QCOMPARE(QImage(png).convertToFormat(QImage::Format_RGB32), screen.convertToFormat(QImage::Format_RGB32));
+
+    // The SVG is drawn by the same painting: rendered back, it shows the
+    // screen's picture; its labels are text.
+    const QString svg = folder.filePath(QStringLiteral("scope.svg"));
+    answerFileDialog(svg);
+    QVERIFY(errorBoxesOf([] { Form3->savePictureAction()->trigger(); }).isEmpty());
+    QFile file(svg);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(QDir(folder.path()).entryList(QDir::Files).join(u' ')));
+    const QByteArray xml = file.readAll();
+    QVERIFY(xml.contains("<text") && xml.contains("0,5") && xml.contains("<polyline"));
+    QSvgRenderer renderer(xml);
+    QVERIFY(renderer.isValid());
+    QCOMPARE(renderer.viewBox(), QRect(QPoint(0, 0), Form3->size()));
+    QImage rendered(Form3->size(), QImage::Format_RGB32);
+    rendered.fill(Qt::black);
+    {
+        QPainter painter(&rendered);
+        renderer.render(&painter, QRectF(QPointF(0, 0), Form3->size()));
+    }
+    const QImage shown = screen.convertToFormat(QImage::Format_RGB32).scaled(Form3->size());
+    int differing = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor a = shown.pixelColor(x, y), b = rendered.pixelColor(x, y);
+            differing +=
+                std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 192;
+        }
+    }
+    QVERIFY2(differing < shown.width() * shown.height() / 50, qPrintable(QString::number(differing)));
 }
 
 QTEST_MAIN(TestWindows)

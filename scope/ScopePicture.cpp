@@ -1,0 +1,173 @@
+#include "scope/ScopePicture.h"
+
+#include "model/Analysis.h"
+#include "model/Errors.h"
+#include "model/NumberText.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace zorvek {
+namespace {
+
+constexpr QColor kLegendText(224, 224, 224);
+constexpr QColor kBackground(0, 0, 0);
+constexpr int kPixelsPerDivision = 40;
+
+const std::vector<double> &signalOf(Signal signal, const std::vector<double> &il6, const std::vector<double> &il7,
+                                    const std::vector<double> &uc2)
+{
+    return signal == Signal::IL7 ? il7 : signal == Signal::UC2 ? uc2 : il6;
+}
+
+const char *unitOf(Signal signal) { return signal == Signal::UC2 ? "В" : "А"; }
+
+// Euler's largest error for the shown signal, and a warning when the step is
+// too long for explicit Euler.
+std::vector<NoteLine> exactSolutionNote(Signal signal, const SimulationState &state, RunRecord &run,
+                                        const std::string &separator)
+{
+    std::vector<NoteLine> lines;
+    const Outcome<EulerErrors> *errors = run.errors(state);
+    if (errors && *errors) {
+        const LargestError &largest = signal == Signal::IL7   ? (*errors)->IL7
+                                      : signal == Signal::UC2 ? (*errors)->UC2
+                                                              : (*errors)->IL6;
+        lines.push_back(
+            {"Погрешность Эйлера: " + formatRounded(largest.max, 4, separator) + " " + unitOf(signal), false});
+    } else {
+        lines.push_back({"Точное решение не определено", false});
+    }
+    if (const auto &circuit = run.circuit()) {
+        const CircuitAnalysis analysis = analyseCircuit(*circuit, state.IntegrationStep);
+        if (!analysis.eulerStepLimit) {
+            lines.push_back({"Предела устойчивости нет: цепь неустойчива", true});
+        } else if (state.IntegrationStep >= *analysis.eulerStepLimit) {
+            lines.push_back({"Шаг выше предела устойчивости " +
+                                 formatRounded(*analysis.eulerStepLimit / 1e-8, 6, separator) + " x 10^(-8) с",
+                             true});
+        }
+    }
+    return lines;
+}
+
+void paintLegend(QPainter &painter, const ScopeInputs &inputs)
+{
+    const std::vector<std::string> lines = legendLines(inputs);
+    painter.save();
+    const QFontMetrics metrics = painter.fontMetrics();
+    // Two columns: the elements, then the step, the time, the signal and the
+    // scale; in the top-left corner, right of the amplitude labels.
+    const std::size_t split = 8;
+    int firstWidth = 0;
+    int secondWidth = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const int width = metrics.horizontalAdvance(QString::fromStdString(lines[i]));
+        (i < split ? firstWidth : secondWidth) = std::max(i < split ? firstWidth : secondWidth, width);
+    }
+    const int lineHeight = metrics.height();
+    const int rows = static_cast<int>(std::max(split, lines.size() - split));
+    const QRect box(44, 4, firstWidth + secondWidth + 20, rows * lineHeight + 6);
+    painter.fillRect(box, kBackground);
+    painter.setPen(QPen(kLegendText, 1));
+    painter.drawRect(box.adjusted(0, 0, -1, -1));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const int column = i < split ? 0 : 1;
+        const int row = static_cast<int>(i < split ? i : i - split);
+        painter.drawText(
+            QPoint(box.left() + 6 + column * (firstWidth + 8), box.top() + 3 + row * lineHeight + metrics.ascent()),
+            QString::fromStdString(lines[i]));
+    }
+    painter.restore();
+}
+
+} // namespace
+
+std::optional<TraceLayer> traceLayer(const SimulationState &state, RunRecord &run, const ScopeInputs &inputs,
+                                     const ScopeOptions &options)
+{
+    if (!state.TraceReady || !inputs.signal)
+        return std::nullopt;
+    const std::size_t length = std::min({state.IL6.size(), state.IL7.size(), state.UC2.size()});
+    const Signal signal = *inputs.signal;
+    TraceLayer layer;
+    layer.samples = std::span<const double>(signalOf(signal, state.IL6, state.IL7, state.UC2).data(), length);
+    layer.lastIndex = state.LastIndex;
+    if (options.exactSolution) {
+        if (const ExactCurve *exact = run.exactCurve(state)) {
+            const std::vector<double> &curve = signalOf(signal, exact->IL6, exact->IL7, exact->UC2);
+            layer.exact = std::span<const double>(curve.data(), std::min(length, curve.size()));
+        }
+        layer.note = exactSolutionNote(signal, state, run, inputs.decimalSeparator);
+    }
+    return layer;
+}
+
+std::vector<std::string> legendLines(const ScopeInputs &inputs)
+{
+    struct Entry {
+        Box box;
+        const char *name;
+        const char *unit;
+    };
+    static constexpr Entry kElements[] = {
+        {Box::E1, "E1", "В"},   {Box::L6, "L6", "Гн"}, {Box::R3, "R3", "кОм"}, {Box::C2, "C2", "мкФ"},
+        {Box::R4, "R4", "кОм"}, {Box::L7, "L7", "Гн"}, {Box::R6, "R6", "Ом"},  {Box::I8, "I8", "мА"},
+    };
+    const auto text = [&](Box box) { return inputs.boxTexts[static_cast<std::size_t>(box) - 1]; };
+    std::vector<std::string> lines;
+    lines.reserve(std::size(kElements) + 4);
+    for (const Entry &entry : kElements)
+        lines.push_back(std::string(entry.name) + " = " + text(entry.box) + " " + entry.unit);
+    lines.push_back("h = " + text(Box::Step) + " x 10^(-8) с");
+    lines.push_back("T = " + text(Box::AnalysisTime) + " мс");
+    const Signal signal = inputs.signal.value_or(Signal::IL6);
+    lines.emplace_back(signal == Signal::IL7   ? "Сигнал: ток через L7"
+                       : signal == Signal::UC2 ? "Сигнал: напряжение на C2"
+                                               : "Сигнал: ток через L6");
+    const DisplayScale scale = makeDisplayScale(inputs.gainPosition, inputs.shiftPosition, signal);
+    lines.push_back(
+        "Масштаб: " + formatRounded(kPixelsPerDivision / static_cast<double>(scale.gain), 4, inputs.decimalSeparator) +
+        " " + unitOf(signal) + "/дел");
+    return lines;
+}
+
+void paintGraticuleLayer(QPainter &painter, QSize client, const ScopeInputs &inputs, const ScopeOptions &options)
+{
+    std::optional<long double> analysisTime;
+    try {
+        analysisTime = readNumber(inputs.analysisTimeText, inputs.decimalSeparator);
+    } catch (const ConversionError &) {
+        // No number, no time labels; the box's own handler reports it.
+    }
+    const DisplayScale scale =
+        makeDisplayScale(inputs.gainPosition, inputs.shiftPosition, inputs.signal.value_or(Signal::IL6));
+    paintGraticule(painter, client, scale, analysisTime, inputs.decimalSeparator);
+    if (options.legend)
+        paintLegend(painter, inputs);
+}
+
+void paintTraceLayer(QPainter &painter, QSize client, const ScopeInputs &inputs, const ScopeOptions &options,
+                     const TraceLayer &trace)
+{
+    const DisplayScale scale =
+        makeDisplayScale(inputs.gainPosition, inputs.shiftPosition, inputs.signal.value_or(Signal::IL6));
+    if (!trace.exact.empty())
+        paintExactCurve(painter, client, scale, trace.exact, trace.lastIndex);
+    paintTrace(painter, client, scale, trace.samples, trace.lastIndex);
+    paintNote(painter, client, trace.note);
+    if (options.legend)
+        paintLegend(painter, inputs);
+}
+
+void paintScopePicture(QPainter &painter, QSize client, const ScopeInputs &inputs, const ScopeOptions &options,
+                       const std::optional<TraceLayer> &trace)
+{
+    paintGraticuleLayer(painter, client, inputs, options);
+    if (trace)
+        paintTraceLayer(painter, client, inputs, options, *trace);
+}
+
+} // namespace zorvek

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "model/RunRecord.h"
+#include "model/Transient.h"
+#include "scope/DisplayScale.h"
+#include "scope/Renderers.h"
+
+#include <QSize>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+class QPainter;
+
+// One picture of the oscilloscope, whatever it is painted on: the window's
+// surface, an SVG, a file from the command line. It is painted in two layers,
+// as the window's redraws paint it: the graticule, then the trace.
+namespace zorvek {
+
+// The run's part of a picture.
+struct TraceLayer {
+    std::span<const double> samples; // the shown signal
+    std::int32_t lastIndex = 0;
+    std::span<const double> exact; // the exact response, when it is shown
+    std::vector<NoteLine> note;    // the corner note, when the exact response is shown
+};
+
+// What the run shows for these inputs and options, or nothing when its trace
+// is not ready or no signal is selected. The spans point into state and run.
+std::optional<TraceLayer> traceLayer(const SimulationState &state, RunRecord &run, const ScopeInputs &inputs,
+                                     const ScopeOptions &options);
+
+// The legend: the ten boxes as typed with their units, the signal, and the
+// scale in units per division, in the inputs' separator.
+std::vector<std::string> legendLines(const ScopeInputs &inputs);
+
+// The graticule, and the legend over it when it is on.
+void paintGraticuleLayer(QPainter &painter, QSize client, const ScopeInputs &inputs, const ScopeOptions &options);
+
+// The exact response, the trace over it and the note, then the legend again
+// so that no trace crosses it.
+void paintTraceLayer(QPainter &painter, QSize client, const ScopeInputs &inputs, const ScopeOptions &options,
+                     const TraceLayer &trace);
+
+// Both layers: what the window shows after a graticule redraw and, when a
+// trace is given, a trace redraw.
+void paintScopePicture(QPainter &painter, QSize client, const ScopeInputs &inputs, const ScopeOptions &options,
+                       const std::optional<TraceLayer> &trace);
+
+} // namespace zorvek
