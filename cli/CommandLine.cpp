@@ -1,12 +1,14 @@
 #include "cli/CommandLine.h"
 
 #include "cli/AnalysisReport.h"
+#include "cli/PictureCommand.h"
 #include "model/CircuitParams.h"
 #include "model/Errors.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QStringList>
 
@@ -15,6 +17,7 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -97,6 +100,20 @@ void writeOut(const std::string &text)
 
 void writeError(const QString &text) { std::fputs(text.toUtf8().constData(), stderr); }
 
+// A slider's position given as an option, within the slider's range.
+int sliderPosition(const QCommandLineParser &parser, const QCommandLineOption &option, int minimum, int maximum)
+{
+    bool ok = false;
+    const int position = parser.value(option).toInt(&ok);
+    if (!ok || position < minimum || position > maximum)
+        throw UsageError(QStringLiteral("--%1 takes a whole number from %2 to %3, not '%4'.")
+                             .arg(option.names().first())
+                             .arg(minimum)
+                             .arg(maximum)
+                             .arg(parser.value(option)));
+    return position;
+}
+
 std::vector<Door> makeDoors()
 {
     std::vector<Door> doors;
@@ -109,6 +126,44 @@ std::vector<Door> makeDoors()
                      [withRun](const Invocation &invocation) {
                          const bool run = invocation.parser.isSet(withRun);
                          writeOut(analysisJson(makeAnalysisReport(invocation.boxes, run)) + '\n');
+                     }});
+
+    const QCommandLineOption signal(QStringLiteral("signal"),
+                                    QStringLiteral("With --picture: the signal shown, IL6, IL7 or UC2 (default IL6)."),
+                                    QStringLiteral("signal"), QStringLiteral("IL6"));
+    const QCommandLineOption gain(QStringLiteral("gain"),
+                                  QStringLiteral("With --picture: the gain slider, 1 to 2000 (default 1000)."),
+                                  QStringLiteral("position"), QStringLiteral("1000"));
+    const QCommandLineOption shift(QStringLiteral("shift"),
+                                   QStringLiteral("With --picture: the shift slider, 0 to 100 (default 50)."),
+                                   QStringLiteral("position"), QStringLiteral("50"));
+    const QCommandLineOption legend(QStringLiteral("legend"),
+                                    QStringLiteral("With --picture: the boxes, the signal and the scale in a corner."));
+    const QCommandLineOption exact(QStringLiteral("exact"),
+                                   QStringLiteral("With --picture: the exact solution under the trace, with Euler's "
+                                                  "error."));
+    const QCommandLineOption picture(QStringLiteral("picture"),
+                                     QStringLiteral("Run the solver and write the oscilloscope's picture to FILE, as "
+                                                    "PNG, SVG or BMP by its extension."),
+                                     QStringLiteral("FILE"));
+    doors.push_back({picture, {signal, gain, shift, legend, exact}, [=](const Invocation &invocation) {
+                         const QCommandLineParser &parser = invocation.parser;
+                         PictureRequest request;
+                         request.path = parser.value(picture);
+                         const QString shown = parser.value(signal);
+                         if (shown == QLatin1String("IL6"))
+                             request.signal = Signal::IL6;
+                         else if (shown == QLatin1String("IL7"))
+                             request.signal = Signal::IL7;
+                         else if (shown == QLatin1String("UC2"))
+                             request.signal = Signal::UC2;
+                         else
+                             throw UsageError(QStringLiteral("--signal takes IL6, IL7 or UC2, not '%1'.").arg(shown));
+                         request.gainPosition = sliderPosition(parser, gain, 1, 2000);
+                         request.shiftPosition = sliderPosition(parser, shift, 0, 100);
+                         request.options.legend = parser.isSet(legend);
+                         request.options.exactSolution = parser.isSet(exact);
+                         writeScopePicture(invocation.boxes, request);
                      }});
     return doors;
 }
@@ -202,7 +257,15 @@ std::optional<int> run(int &argc, char *argv[])
 {
     if (!asksForCommandLine(argc, argv))
         return std::nullopt;
-    const QCoreApplication application(argc, argv);
+    // A picture is painted with fonts, which need Qt Gui: on its offscreen
+    // platform, so that no display is needed and no window opens.
+    bool painting = false;
+    for (int i = 1; i < argc; ++i)
+        painting = painting || std::strncmp(argv[i], "--picture", 9) == 0;
+    if (painting)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::unique_ptr<QCoreApplication> application =
+        painting ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationVersion(QString::fromLatin1(ZORVEK_VERSION));
     try {
         return handle(QCoreApplication::arguments());
@@ -212,6 +275,8 @@ std::optional<int> run(int &argc, char *argv[])
         return 2;
     } catch (const std::bad_alloc &) {
         writeError(QString::fromStdString(withClosingPeriod(OutOfMemoryError().what())) + u'\n');
+    } catch (const Error &error) {
+        writeError(QString::fromStdString(withClosingPeriod(error.shownText())) + u'\n');
     } catch (const std::exception &error) {
         writeError(QString::fromStdString(withClosingPeriod(error.what())) + u'\n');
     } catch (...) {

@@ -26,7 +26,7 @@ TForm3 *Form3 = nullptr;
 
 namespace {
 
-constexpr QSize kClientSize(517, 323);
+constexpr QSize kClientSize = zorvek::kScopeClientSize;
 } // namespace
 
 TForm3::TForm3(QWidget *owner)
@@ -40,7 +40,7 @@ TForm3::TForm3(QWidget *owner)
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Осциллограф"));
     setFixedSize(kClientSize);
-    setFont(zorvek::designFont(zorvek::Face::WindowSans, 11));
+    setFont(zorvek::scopeFont());
     zorvek::setColours(this, Qt::black, Qt::white);
     // paintEvent covers the whole client area with the surface.
     setAttribute(Qt::WA_OpaquePaintEvent);

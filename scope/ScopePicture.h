@@ -20,6 +20,9 @@ class QPainter;
 // as the window's redraws paint it: the graticule, then the trace.
 namespace zorvek {
 
+// The oscilloscope window's client area, in logical pixels.
+inline constexpr QSize kScopeClientSize(517, 323);
+
 // The run's part of a picture.
 struct TraceLayer {
     std::span<const double> samples; // the shown signal

@@ -4,6 +4,9 @@
 
 #include <QtTest>
 
+#include <QImage>
+#include <QTemporaryDir>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -99,6 +102,10 @@ private slots:
     void failuresExitWithTheirMessage_data();
     void failuresExitWithTheirMessage();
     void versionAndHelp();
+    void writesThePicture_data();
+    void writesThePicture();
+    void pictureFailures_data();
+    void pictureFailures();
 };
 
 void TestCli::printsTheAnalysis_data()
@@ -257,6 +264,75 @@ void TestCli::versionAndHelp()
     for (const char *option : {"--analysis", "--run", "--E1", "--L6", "--R3", "--C2", "--R4", "--L7", "--R6", "--I8",
                                "--step", "--time", "--version"})
         QVERIFY2(help.out.contains(option), option);
+}
+
+void TestCli::writesThePicture_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("overlay");
+    QTest::newRow("PNG") << "scope.png" << QStringList() << false;
+    QTest::newRow("SVG of the voltage") << "scope.svg" << QStringList{"--signal", "UC2", "--gain", "100"} << false;
+    QTest::newRow("BMP with the exact solution and the legend")
+        << "scope.BMP" << QStringList{"--exact", "--legend", "--step", "5000"} << true;
+}
+
+void TestCli::writesThePicture()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, options);
+    QFETCH(bool, overlay);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(file);
+    const Finished finished = runProgram(QStringList{"--picture", path} + options);
+    QCOMPARE(finished.exitCode, 0);
+    QCOMPARE(finished.out, QByteArray());
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    if (file.endsWith(QLatin1String(".svg"))) {
+        QVERIFY(bytes.contains("<svg") && bytes.contains("<text") && bytes.contains("<polyline"));
+        QVERIFY(bytes.contains("viewBox=\"0 0 517 323\""));
+        return;
+    }
+    const QImage picture = QImage::fromData(bytes).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(picture.size(), QSize(517, 323));
+    // The axis, and the trace starting on it.
+    QCOMPARE(picture.pixel(100, 161), qRgb(255, 255, 255));
+    QCOMPARE(picture.pixel(21, 161), qRgb(0, 255, 0));
+    int amber = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            amber += picture.pixel(x, y) == qRgb(255, 191, 0);
+    QCOMPARE(amber > 20, overlay);
+}
+
+void TestCli::pictureFailures_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unknown extension") << QStringList{"--picture", "scope.gif"} << 1
+                                       << "Cannot tell the picture format";
+    QTest::newRow("uncreatable file") << QStringList{"--picture", "/sys/scope.png"} << 1 << "Cannot create file";
+    QTest::newRow("a box that holds no number")
+        << QStringList{"--picture", "scope.png", "--L6", "abc"} << 1 << "'abc' is not a valid floating point value.";
+    QTest::newRow("gain out of range") << QStringList{"--picture", "scope.png", "--gain", "5000"} << 2 << "--gain";
+    QTest::newRow("unknown signal") << QStringList{"--picture", "scope.png", "--signal", "IL8"} << 2 << "--signal";
+    QTest::newRow("picture options alone") << QStringList{"--analysis", "--legend"} << 2 << "--legend";
+}
+
+void TestCli::pictureFailures()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QTemporaryDir folder;
+    arguments.replaceInStrings(QRegularExpression(QStringLiteral("^scope")), folder.filePath(QStringLiteral("scope")));
+    const Finished finished = runProgram(arguments);
+    QCOMPARE(finished.exitCode, exitCode);
+    QVERIFY2(QString::fromUtf8(finished.err).contains(message), finished.err.constData());
+    QVERIFY(QDir(folder.path()).isEmpty());
 }
 
 QTEST_APPLESS_MAIN(TestCli)
