@@ -206,7 +206,8 @@ int handle(const QStringList &arguments)
 
     if (!parser.parse(arguments))
         throw UsageError(parser.errorText());
-    if (parser.isSet(help)) {
+    // --help-all comes with --help; our options are all ours, so both say the same.
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
         writeOut(parser.helpText().toStdString());
         return 0;
     }

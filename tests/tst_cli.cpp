@@ -259,11 +259,14 @@ void TestCli::versionAndHelp()
     QCOMPARE(version.exitCode, 0);
     QCOMPARE(version.out, QByteArray("zorvek 1.1\n"));
 
-    const Finished help = runProgram({"--help"});
-    QCOMPARE(help.exitCode, 0);
-    for (const char *option : {"--analysis", "--run", "--E1", "--L6", "--R3", "--C2", "--R4", "--L7", "--R6", "--I8",
-                               "--step", "--time", "--version"})
-        QVERIFY2(help.out.contains(option), option);
+    for (const char *asked : {"--help", "--help-all"}) {
+        const Finished help = runProgram({QString::fromLatin1(asked)});
+        QCOMPARE(help.exitCode, 0);
+        for (const char *option :
+             {"--analysis", "--run", "--E1", "--L6", "--R3", "--C2", "--R4", "--L7", "--R6", "--I8", "--step", "--time",
+              "--version", "--picture", "--signal", "--gain", "--shift", "--legend", "--exact"})
+            QVERIFY2(help.out.contains(option), option);
+    }
 }
 
 void TestCli::writesThePicture_data()

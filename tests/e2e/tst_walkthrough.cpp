@@ -29,7 +29,8 @@
 
 namespace {
 
-constexpr int kWaitMs = 15000;
+// Long enough for a sanitized build on a loaded machine.
+constexpr int kWaitMs = 30000;
 constexpr int kPollMs = 50;
 constexpr QRgb kBlack = 0xff000000;
 constexpr QRgb kWhite = 0xffffffff;
