@@ -25,8 +25,6 @@
 #include <QStyle>
 #include <QWindow>
 
-#include <future>
-
 TForm1 *Form1 = nullptr;
 
 using zorvek::Box;
@@ -129,12 +127,8 @@ void TForm1::createControls()
         return created;
     };
 
-    // The schematic is the slowest part of the window to draw: it is drawn on
-    // a thread of its own while the controls are made.
-    auto schematic = std::async(std::launch::async, [ratio = devicePixelRatioF()] {
-        return zorvek::renderAssetImage(QStringLiteral("schematic"), kSchematicSize, ratio, Qt::white);
-    });
     Image1 = label(this, "Image1", QString(), QRect(QPoint(8, 8), kSchematicSize));
+    Image1->setPixmap(zorvek::renderAsset(QStringLiteral("schematic"), kSchematicSize, devicePixelRatioF(), Qt::white));
 
     Label5 = unitLabel("Label5", QStringLiteral("B"), {44, 145, 12, 19});
     Label6 = unitLabel("Label6", QStringLiteral("Гн"), {124, 9, 19, 19});
@@ -227,7 +221,6 @@ void TForm1::createControls()
     RadioButton3 = radio("RadioButton3", {160, 136, 17, 17});
     markChecked(RadioButton1);
 
-    Image1->setPixmap(QPixmap::fromImage(schematic.get()));
     QWidget *const tabOrder[] = {BitBtn2,   BitBtn3, BitBtn1,      Button1,      Edit1,       Edit2, TrackBar1,
                                  TrackBar2, Edit3,   Edit4,        Edit5,        Edit6,       Edit7, Edit8,
                                  Edit9,     Edit10,  RadioButton1, RadioButton2, RadioButton3};
