@@ -14,8 +14,8 @@ namespace zorvek {
 namespace {
 
 constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
-// Making the text takes several times as long as writing it; this many
-// chunks are made at once while the earliest of them is written.
+// Making the text takes longer than writing it: this many chunks are made
+// at once while the earliest of them is written.
 constexpr unsigned kMaxChunksInFlight = 4;
 
 std::size_t chunksInFlight() { return std::clamp(std::thread::hardware_concurrency(), 2U, kMaxChunksInFlight); }
