@@ -2,8 +2,11 @@
 
 #include "cli/AnalysisReport.h"
 #include "cli/PictureCommand.h"
+#include "exports/SampleFile.h"
 #include "model/CircuitParams.h"
 #include "model/Errors.h"
+#include "model/SampleTable.h"
+#include "model/Transient.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -164,6 +167,19 @@ std::vector<Door> makeDoors()
                          request.options.legend = parser.isSet(legend);
                          request.options.exactSolution = parser.isSet(exact);
                          writeScopePicture(invocation.boxes, request);
+                     }});
+    // The same save as the window's, with the same separator: the user's.
+    const QCommandLineOption csv(QStringLiteral("csv"),
+                                 QStringLiteral("Run the solver and write its samples to <file> as CSV: the time in s, "
+                                                "IL6 and IL7 in A, UC2 in V, with the user's decimal separator and "
+                                                "';' between the fields where that is a comma, ',' elsewhere. Not "
+                                                "with --analysis."),
+                                 QStringLiteral("file"));
+    doors.push_back({csv, {}, [csv](const Invocation &invocation) {
+                         SimulationState run;
+                         RunTransient(run, invocation.boxes);
+                         saveSamplesCsv(invocation.parser.value(csv), runSamples(run),
+                                        invocation.boxes.decimalSeparator());
                      }});
     return doors;
 }

@@ -3,8 +3,9 @@
 #include <optional>
 
 // The command line, a front door beside the windows: the same boxes, reader,
-// solver and messages, with values from options and results on standard
-// output. It runs under a QCoreApplication and needs no display.
+// solver, files and messages, with values from options and results on
+// standard output or in a file. It runs under a QCoreApplication and needs
+// no display.
 namespace zorvek::cli {
 
 // Handles the arguments when they ask for the command line (an argument that

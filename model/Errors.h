@@ -69,6 +69,12 @@ public:
     NoSamplesError() : Error("Analysis time is too short for the integration step: no samples") {}
 };
 
+// Saving the samples when there is no completed run to take them from.
+class NoSamplesToSaveError : public Error {
+public:
+    NoSamplesToSaveError() : Error("There are no samples to save: complete a run first") {}
+};
+
 // The message as the error box shows it, UTF-8: a period is appended when the
 // last character sorts after the period (any byte of a character beyond ASCII
 // does, as its last UTF-16 unit would).

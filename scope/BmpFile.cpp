@@ -28,16 +28,15 @@ char *put32(char *at, std::uint32_t value)
     return at;
 }
 
-// The system's reason why the file could not be opened. Qt words a
-// directory in its own way; the system would say EISDIR.
+} // namespace
+
 QString openFailureReason(const QSaveFile &file, const QString &path)
 {
+    // Qt words a directory in its own way; the system would say EISDIR.
     if (QFileInfo(path).isDir())
         return qt_error_string(EISDIR);
     return file.errorString();
 }
-
-} // namespace
 
 FileCreateError::FileCreateError(const QString &path, const QString &reason)
     : Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason).toStdString()),

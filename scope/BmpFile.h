@@ -6,6 +6,7 @@
 #include <QString>
 
 class QImage;
+class QSaveFile;
 
 namespace zorvek {
 
@@ -19,6 +20,9 @@ public:
 private:
     std::string m_shown;
 };
+
+// The system's reason why file, a QSaveFile for path, could not be opened.
+QString openFailureReason(const QSaveFile &file, const QString &path);
 
 // An uncompressed Windows BMP: 14-byte file header, 40-byte information
 // header, 24 bits per pixel, rows bottom-up padded to 4 bytes.

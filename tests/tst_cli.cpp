@@ -1,5 +1,6 @@
 #include "model/Analysis.h"
 #include "model/CircuitParams.h"
+#include "model/SampleTable.h"
 #include "model/Transient.h"
 
 #include <QtTest>
@@ -12,6 +13,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 #include <array>
 #include <string>
@@ -101,6 +103,10 @@ private slots:
     void undefinedCircuitPrintsNulls();
     void failuresExitWithTheirMessage_data();
     void failuresExitWithTheirMessage();
+    void savesTheSamples_data();
+    void savesTheSamples();
+    void saveFailuresExitWithTheirMessage_data();
+    void saveFailuresExitWithTheirMessage();
     void versionAndHelp();
     void writesThePicture_data();
     void writesThePicture();
@@ -253,6 +259,100 @@ void TestCli::failuresExitWithTheirMessage()
         QVERIFY2(finished.err.startsWith(message) && finished.err.contains("--help"), finished.err.constData());
 }
 
+void TestCli::savesTheSamples_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<char>("fieldSeparator");
+    QTest::addColumn<char>("decimalSeparator");
+    QTest::newRow("point locale") << QStringList{"--time", "0.01", "--R6", "12.5"} << "C.UTF-8" << ',' << '.';
+    // Qt reads the locale's name itself, whether or not the system has it.
+    QTest::newRow("Russian locale") << QStringList{"--time", "0,02", "--L6", "0,3"} << "ru_RU.UTF-8" << ';' << ',';
+}
+
+void TestCli::savesTheSamples()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, locale);
+    QFETCH(char, fieldSeparator);
+    QFETCH(char, decimalSeparator);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("samples.csv"));
+    const Finished finished = runProgram(QStringList{"--csv", path} + arguments, locale);
+    QCOMPARE(finished.exitCode, 0);
+    QCOMPARE(finished.out, QByteArray());
+    QCOMPARE(finished.err, QByteArray());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+
+    QStringList pointSeparated = arguments;
+    pointSeparated.replaceInStrings(QStringLiteral(","), QStringLiteral("."));
+    SimulationState run;
+    RunTransient(run, Boxes(pointSeparated));
+    const SampleTable table(runSamples(run), std::string(1, decimalSeparator));
+    std::string expected;
+    table.appendHeader(expected);
+    table.appendRows(expected, 0, table.rowCount());
+    QCOMPARE(text, QByteArray::fromStdString(expected));
+
+    const QList<QByteArray> lines = text.split('\n');
+    QCOMPARE(lines.size(), qsizetype(run.LastIndex) + 3); // the header, the samples, nothing after the last end
+    QCOMPARE(lines[0].count(fieldSeparator), 3);
+    const char otherSeparator = decimalSeparator == ',' ? '.' : ',';
+    const QList<QByteArray> last = lines[lines.size() - 2].split(fieldSeparator);
+    QCOMPARE(last.size(), 4);
+    for (const QByteArray &field : last)
+        QVERIFY2(field.contains(decimalSeparator) && !field.contains(otherSeparator), field.constData());
+}
+
+void TestCli::saveFailuresExitWithTheirMessage_data()
+{
+    QTest::addColumn<QString>("path"); // relative: in an empty folder
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");   // %1 the path
+    QTest::addColumn<bool>("wholeMessage"); // all of standard error, or its start
+
+    QTest::newRow("box with no number") << "samples.csv" << QStringList{"--L6", "abc"} << 1
+                                        << "'abc' is not a valid floating point value.\n"
+                                        << true;
+    QTest::newRow("run with zero inductance")
+        << "samples.csv" << QStringList{"--L7", "0"} << 1 << "Floating point division by zero.\n"
+        << true;
+    QTest::newRow("missing folder") << "missing/samples.csv" << QStringList{"--time", "0.01"} << 1
+                                    << "Cannot create file \"%1\". No such file or directory.\n"
+                                    << true;
+    QTest::newRow("uncreatable") << "/sys/samples.csv" << QStringList{"--time", "0.01"} << 1
+                                 << "Cannot create file \"%1\". " << false;
+    QTest::newRow("with --analysis") << "samples.csv" << QStringList{"--analysis"} << 2
+                                     << "zorvek: --analysis and --csv cannot be given together.\n"
+                                     << false;
+}
+
+void TestCli::saveFailuresExitWithTheirMessage()
+{
+    QFETCH(QString, path);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QFETCH(bool, wholeMessage);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fullPath = QDir(dir.path()).filePath(path);
+    const Finished finished = runProgram(QStringList{"--csv", fullPath} + arguments);
+    QCOMPARE(finished.exitCode, exitCode);
+    QCOMPARE(finished.out, QByteArray());
+    const QByteArray expected = (message.contains(u'%') ? message.arg(fullPath) : message).toUtf8();
+    if (wholeMessage)
+        QCOMPARE(finished.err, expected);
+    else
+        QVERIFY2(finished.err.startsWith(expected) && finished.err.size() > expected.size(), finished.err.constData());
+    QVERIFY(!QFileInfo::exists(fullPath));
+    QVERIFY(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
 void TestCli::versionAndHelp()
 {
     const Finished version = runProgram({"--version"});
@@ -262,9 +362,9 @@ void TestCli::versionAndHelp()
     for (const char *asked : {"--help", "--help-all"}) {
         const Finished help = runProgram({QString::fromLatin1(asked)});
         QCOMPARE(help.exitCode, 0);
-        for (const char *option :
-             {"--analysis", "--run", "--E1", "--L6", "--R3", "--C2", "--R4", "--L7", "--R6", "--I8", "--step", "--time",
-              "--version", "--picture", "--signal", "--gain", "--shift", "--legend", "--exact"})
+        for (const char *option : {"--analysis", "--run",    "--E1",   "--L6",    "--R3",     "--C2",      "--R4",
+                                   "--L7",       "--R6",     "--I8",   "--step",  "--time",   "--version", "--csv",
+                                   "--picture",  "--signal", "--gain", "--shift", "--legend", "--exact"})
             QVERIFY2(help.out.contains(option), option);
     }
 }

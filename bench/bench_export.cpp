@@ -1,0 +1,89 @@
+// The CSV file of a default run against writing the same bytes from memory,
+// both through QSaveFile into one temporary folder. Usage: bench_export [rounds]
+#include "bench/BenchHarness.h"
+#include "exports/SampleFile.h"
+#include "model/CircuitParams.h"
+#include "model/SampleTable.h"
+#include "model/Transient.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+using namespace zorvek;
+using namespace zorvek::bench;
+
+namespace {
+
+// The plain write: what saveSamplesCsv does once the text is made.
+void writeFromMemory(const QString &path, const std::string &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw std::runtime_error("cannot open " + path.toStdString());
+    const char *next = bytes.data();
+    auto left = static_cast<qint64>(bytes.size());
+    while (left > 0) {
+        const qint64 written = file.write(next, left);
+        if (written <= 0)
+            throw std::runtime_error("cannot write " + path.toStdString());
+        next += written;
+        left -= written;
+    }
+    if (!file.commit())
+        throw std::runtime_error("cannot commit " + path.toStdString());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
+    if (rounds < 1) {
+        std::fprintf(stderr, "usage: %s [rounds]\n", argv[0]);
+        return 2;
+    }
+    const QTemporaryDir folder;
+    if (!folder.isValid()) {
+        std::fprintf(stderr, "no temporary folder\n");
+        return 1;
+    }
+    const QString csvPath = folder.filePath(QStringLiteral("samples.csv"));
+    const QString plainPath = folder.filePath(QStringLiteral("plain.csv"));
+
+    // The default boxes, comma separator: 1,000,000 samples.
+    const BoxTexts boxes;
+    SimulationState run;
+    RunTransient(run, boxes);
+    const RunSamples samples = runSamples(run);
+    const SampleTable table(samples, boxes.separator);
+    std::string bytes;
+    table.appendHeader(bytes);
+    table.appendRows(bytes, 0, table.rowCount());
+
+    bool saved = true;
+    const std::vector<Candidate> candidates{
+        {"csv", [&] { saved = saveSamplesCsv(csvPath, samples, boxes.separator) && saved; }},
+        {"plain write", [&] { writeFromMemory(plainPath, bytes); }},
+    };
+    const std::vector<Timing> timings = runInterleaved(candidates, rounds);
+
+    // The two compare only if they wrote the same bytes.
+    QFile written(csvPath);
+    if (!saved || !written.open(QIODevice::ReadOnly) ||
+        written.readAll() != QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))) {
+        std::fprintf(stderr, "the CSV file differs from the text it was compared with\n");
+        return 1;
+    }
+
+    std::printf("samples: %zu, file: %.1f MB, rounds: %d\n", table.rowCount(), static_cast<double>(bytes.size()) / 1e6,
+                rounds);
+    printMedians(timings);
+    printRatio(timings, "csv", "plain write");
+    return 0;
+}

@@ -1,0 +1,88 @@
+#include "exports/SampleFile.h"
+
+#include "scope/BmpFile.h"
+
+#include <QSaveFile>
+
+#include <algorithm>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zorvek {
+namespace {
+
+constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+// Making the text takes longer than writing it: this many chunks are made
+// at once while the earliest of them is written.
+constexpr unsigned kMaxChunksInFlight = 4;
+
+std::size_t chunksInFlight() { return std::clamp(std::thread::hardware_concurrency(), 2U, kMaxChunksInFlight); }
+
+void writeAll(QSaveFile &file, const QString &path, const std::string &bytes)
+{
+    const char *next = bytes.data();
+    auto left = static_cast<qint64>(bytes.size());
+    while (left > 0) {
+        const qint64 written = file.write(next, left);
+        if (written <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            throw FileCreateError(path, reason);
+        }
+        next += written;
+        left -= written;
+    }
+}
+
+} // namespace
+
+bool saveSamplesCsv(const QString &path, const RunSamples &samples, std::string_view decimalSeparator,
+                    const CsvProgress &progress)
+{
+    const SampleTable table(samples, decimalSeparator);
+    const std::size_t rows = table.rowCount();
+    const std::size_t rowsPerChunk = std::max<std::size_t>(1, kChunkBytes / table.maxRowBytes());
+    const std::size_t chunks = (rows + rowsPerChunk - 1) / rowsPerChunk;
+    const std::size_t inFlight = std::min(chunks, chunksInFlight());
+
+    QSaveFile file(path);
+    // Unbuffered: a failing write then shows in write() itself. A buffered
+    // one can fail in the flush inside commit(), which renames regardless.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw FileCreateError(path, openFailureReason(file, path));
+
+    // Chunk i is made in texts[i % inFlight]; the next chunk for a text is
+    // started once the text is written. Declared after the texts, the futures
+    // wait for their threads before the texts go, whatever ends the save.
+    std::vector<std::string> texts(inFlight);
+    std::vector<std::future<void>> made(inFlight);
+    const auto startChunk = [&](std::size_t chunk) {
+        std::string &text = texts[chunk % inFlight];
+        made[chunk % inFlight] = std::async(std::launch::async, [&table, &text, chunk, rowsPerChunk, rows] {
+            text.clear();
+            if (chunk == 0)
+                table.appendHeader(text);
+            const std::size_t first = chunk * rowsPerChunk;
+            table.appendRows(text, first, std::min(rows, first + rowsPerChunk));
+        });
+    };
+    for (std::size_t chunk = 0; chunk < inFlight; ++chunk)
+        startChunk(chunk);
+    for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
+        made[chunk % inFlight].get();
+        writeAll(file, path, texts[chunk % inFlight]);
+        if (chunk + inFlight < chunks)
+            startChunk(chunk + inFlight);
+        if (progress && !progress(std::min(rows, (chunk + 1) * rowsPerChunk), rows)) {
+            file.cancelWriting();
+            return false;
+        }
+    }
+    if (!file.commit())
+        throw FileCreateError(path, file.errorString());
+    return true;
+}
+
+} // namespace zorvek
