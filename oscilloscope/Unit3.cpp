@@ -1,6 +1,8 @@
 #include "oscilloscope/Unit3.h"
 
 #include "exports/PictureFile.h"
+#include "exports/SampleFile.h"
+#include "model/Errors.h"
 #include "model/RunRecord.h"
 #include "model/Transient.h"
 #include "scope/BmpFile.h"
@@ -19,6 +21,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QShowEvent>
 #include <QToolButton>
 
@@ -113,6 +116,12 @@ void TForm3::createContextMenu()
     connect(m_copyPicture, &QAction::triggered, this, &TForm3::copyPicture);
     m_savePicture = m_contextMenu->addAction(QStringLiteral("Сохранить картинку…"));
     connect(m_savePicture, &QAction::triggered, this, [this] { zorvek::guarded([this] { savePicture(); }); });
+    m_saveSamples = m_contextMenu->addAction(QStringLiteral("Сохранить отсчёты (CSV)…"));
+    connect(m_saveSamples, &QAction::triggered, this, [this] { zorvek::guarded([this] { saveSamples(); }); });
+    // Only the samples of a completed run can be saved.
+    const auto offerSamples = [this] { m_saveSamples->setEnabled(zorvek::lastRun().circuit().has_value()); };
+    offerSamples();
+    connect(m_contextMenu, &QMenu::aboutToShow, this, offerSamples);
 }
 
 void TForm3::surfaceDrawn(const zorvek::ScopeInputs &inputs, bool traceShown)
@@ -147,6 +156,41 @@ QFileDialog *TForm3::pictureDialog()
                 });
     }
     return m_pictureDialog;
+}
+
+QFileDialog *TForm3::samplesDialog()
+{
+    if (!m_samplesDialog) {
+        m_samplesDialog = new SaveFileDialog(this, QStringLiteral("Отсчёты CSV (*.csv)"), QStringLiteral("csv"),
+                                             QStringLiteral("Samples.csv"));
+        m_samplesDialog->setObjectName(QStringLiteral("SamplesDialog"));
+    }
+    return m_samplesDialog;
+}
+
+void TForm3::saveSamples()
+{
+    // A run that failed has overwritten some of the last completed run's samples.
+    if (!zorvek::lastRun().circuit())
+        throw zorvek::NoSamplesToSaveError();
+    QFileDialog *dialog = samplesDialog();
+    if (dialog->exec() != QDialog::Accepted)
+        return;
+    const QString path = dialog->selectedFiles().value(0);
+    dialog->selectFile(path);
+
+    // Application-modal: no run may resize the samples while they are written.
+    QProgressDialog progress(QStringLiteral("Сохраняю отсчёты…"), QStringLiteral("Отмена"), 0, 0, this);
+    progress.setWindowTitle(QStringLiteral("Сохранить отсчёты"));
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(300);
+    zorvek::saveSamplesCsv(path, zorvek::runSamples(zorvek::simulationState()), m_shownInputs.decimalSeparator,
+                           [&progress](std::size_t done, std::size_t total) {
+                               progress.setMaximum(static_cast<int>(total));
+                               progress.setValue(static_cast<int>(done));
+                               QCoreApplication::processEvents();
+                               return !progress.wasCanceled();
+                           });
 }
 
 void TForm3::savePicture()

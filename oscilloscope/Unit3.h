@@ -52,9 +52,12 @@ public:
     QAction *legendAction() const { return m_legend; }
     QAction *copyPictureAction() const { return m_copyPicture; }
     QAction *savePictureAction() const { return m_savePicture; }
+    QAction *saveSamplesAction() const { return m_saveSamples; }
 
-    // The picture's save dialog, PNG or SVG, made when first asked for.
+    // The picture's save dialog, PNG or SVG, and the samples', CSV, each made
+    // when first asked for.
     QFileDialog *pictureDialog();
+    QFileDialog *samplesDialog();
 
     QFrame *Panel1;
     QToolButton *SpeedButton1;
@@ -86,6 +89,7 @@ private:
     void createContextMenu();
     void copyPicture();
     void savePicture();
+    void saveSamples();
 
     QImage m_surface;
     zorvek::FramePlacement *m_placement;
@@ -96,7 +100,9 @@ private:
     QAction *m_legend = nullptr;
     QAction *m_copyPicture = nullptr;
     QAction *m_savePicture = nullptr;
+    QAction *m_saveSamples = nullptr;
     QFileDialog *m_pictureDialog = nullptr;
+    QFileDialog *m_samplesDialog = nullptr;
     zorvek::ScopeInputs m_shownInputs;
     bool m_traceShown = false;
 };

@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QSvgRenderer>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -188,6 +189,7 @@ private slots:
     void analysisWindowFollowsTheBoxes();
     void legendDocumentsThePicture();
     void pictureToClipboardAndFiles();
+    void samplesToCsv();
 };
 
 void TestWindows::initTestCase()
@@ -1198,6 +1200,62 @@ void TestWindows::pictureToClipboardAndFiles()
         }
     }
     QVERIFY2(differing < shown.width() * shown.height() / 50, qPrintable(QString::number(differing)));
+}
+
+void TestWindows::samplesToCsv()
+{
+    // No completed run: nothing to save.
+    emit Form3->contextMenu()->aboutToShow();
+    QVERIFY(!Form3->saveSamplesAction()->isEnabled());
+
+    Form3->showOscilloscope();
+    QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton);
+    // An edit hides the trace; the run's samples are still there to save.
+    QTest::keyClicks(Form1->Edit7, QStringLiteral("0"));
+    emit Form3->contextMenu()->aboutToShow();
+    QVERIFY(Form3->saveSamplesAction()->isEnabled());
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("run.csv"));
+    answerFileDialog(path);
+    QVERIFY(errorBoxesOf([] { Form3->saveSamplesAction()->trigger(); }).isEmpty());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readLine(), QByteArray("t (s);IL6 (A);IL7 (A);UC2 (V)\n"));
+    // Sample 1 of the default run, with the user's separator.
+    QCOMPARE(file.readLine(), QByteArray("0;0;0;0\n"));
+    const QList<QByteArray> second = file.readLine().trimmed().split(';');
+    QCOMPARE(second.size(), 4);
+    QCOMPARE(QByteArray(second[2]).replace(',', '.').toDouble(), state().IL7[1]);
+    std::size_t rows = 3;
+    while (!file.readLine().isEmpty())
+        ++rows;
+    QCOMPARE(rows, std::size_t{1'000'001});
+    file.close();
+
+    // Cancelled from its progress dialog: the old file stays as it was.
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("old") == 3);
+    file.close();
+    QTimer canceller;
+    canceller.setInterval(1);
+    QObject::connect(&canceller, &QTimer::timeout, [] {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *progress = qobject_cast<QProgressDialog *>(widget))
+                progress->cancel();
+    });
+    canceller.start();
+    answerFileDialog(path);
+    QVERIFY(errorBoxesOf([] { Form3->saveSamplesAction()->trigger(); }).isEmpty());
+    canceller.stop();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("old"));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("run.csv")});
+
+    // A run that fails leaves no completed run to save.
+    Form1->Edit4->setText(QStringLiteral("0"));
+    errorBoxesOf([] { QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton); });
+    emit Form3->contextMenu()->aboutToShow();
+    QVERIFY(!Form3->saveSamplesAction()->isEnabled());
 }
 
 QTEST_MAIN(TestWindows)
