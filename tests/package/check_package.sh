@@ -64,16 +64,20 @@ expect() {
     shopt -s nullglob
     written=("$work"/*)
     shopt -u nullglob
-    if ! cat "$work.out" "${written[@]}" | grep -Eq -- "$pattern"; then
+    # grep reads the files itself: behind a pipe, its early exit at the first
+    # match would fail the pipeline.
+    if ! grep -Eqa -- "$pattern" "$work.out" "${written[@]}"; then
         fail "zorvek $*: nothing matches '$pattern' in: $(head -c 300 "$work.out" "${written[@]}")"
     fi
 }
 
 # The unpacked program's commands, one line each. A command that writes a
 # file names it in its arguments and the pattern is matched against the file
-# too: the check of --csv, once the command line has it, is one line here.
+# too.
 expect "^zorvek ${version//./\\.}\$" --version
 expect '^\{"A":\[\[.*"steadyState":\{"IL6":.*\}$' --analysis
+expect '^t \(s\)[,;]IL6 \(A\)' --csv run.csv --time 0.01
+expect 'PNG' --picture scope.png
 
 # The manual page names every option that --help lists, except Qt's own
 # --help-all, which only repeats --help with Qt's options.
