@@ -188,4 +188,37 @@ std::string formatRounded(double value, int digits, std::string_view decimalSepa
     return formatGeneral(rounded, decimalSeparator);
 }
 
+std::string formatWithPrefix(double value, std::string_view unit, std::string_view decimalSeparator)
+{
+    constexpr int kDigits = 4;
+    static constexpr std::array<std::string_view, 6> kPrefixes = {"н", "мк", "м", "", "к", "М"};
+    std::string number = formatGeneral(value, decimalSeparator);
+    std::string_view prefix = kPrefixes[3];
+    if (std::isfinite(value) && value != 0) {
+        // Rounded before the prefix is chosen, so that 999.96 becomes 1 к, not 1000.
+        std::array<char, 64> buffer{};
+        const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                           std::chars_format::scientific, kDigits - 1);
+        const std::string_view scientific(buffer.data(), static_cast<std::size_t>(written.ptr - buffer.data()));
+        double rounded = value;
+        std::from_chars(scientific.data(), scientific.data() + scientific.size(), rounded,
+                        std::chars_format::scientific);
+        std::string_view exponentText = scientific.substr(scientific.find('e') + 1);
+        if (exponentText.front() == '+')
+            exponentText.remove_prefix(1);
+        int exponent = 0;
+        std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
+
+        // Thousands counted from 10^-9, the smallest prefix.
+        const int group =
+            std::clamp(static_cast<int>(std::floor((exponent + 9) / 3.0)), 0, static_cast<int>(kPrefixes.size()) - 1);
+        number = formatRounded(rounded / std::pow(10.0, 3 * group - 9), kDigits, decimalSeparator);
+        prefix = kPrefixes[static_cast<std::size_t>(group)];
+    }
+    number += ' ';
+    number += prefix;
+    number += unit;
+    return number;
+}
+
 } // namespace zorvek

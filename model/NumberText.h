@@ -32,4 +32,10 @@ std::string formatGeneral(long double value, std::string_view decimalSeparator);
 // the general format: "0,02077", "1,235E-5".
 std::string formatRounded(double value, int digits, std::string_view decimalSeparator);
 
+// The value in the unit (UTF-8, e.g. "с", "А", "В", "Гц") with the SI prefix
+// н, мк, м, none, к or М that leaves 1 to 999 before the separator, rounded to
+// 4 significant digits first: "1,234 мс", "-20,77 мА", "0 В". Magnitudes
+// beyond the prefixes keep the nearest one; NaN and infinities have none.
+std::string formatWithPrefix(double value, std::string_view unit, std::string_view decimalSeparator);
+
 } // namespace zorvek

@@ -24,12 +24,19 @@
 #include <QProgressDialog>
 #include <QShowEvent>
 #include <QToolButton>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cstdlib>
 
 TForm3 *Form3 = nullptr;
 
 namespace {
 
 constexpr QSize kClientSize = zorvek::kScopeClientSize;
+
+// The trace column nearest to column, where a cursor can stand.
+int cursorColumn(int column, int width) { return std::clamp(column, 1, std::max(zorvek::traceColumns(width), 1)); }
 } // namespace
 
 TForm3::TForm3(QWidget *owner)
@@ -106,6 +113,19 @@ void TForm3::createContextMenu()
     m_legend->setCheckable(true);
     connect(m_legend, &QAction::toggled, this, [this](bool on) {
         m_options.legend = on;
+        emit optionsChanged();
+    });
+    m_cursors = m_contextMenu->addAction(QStringLiteral("Курсоры"));
+    m_cursors->setCheckable(true);
+    connect(m_cursors, &QAction::toggled, this, [this](bool on) {
+        m_options.cursors = on ? std::optional(zorvek::startingCursors(width())) : std::nullopt;
+        // While the cursors are shown, the picture takes the arrow keys, and
+        // a click on it brings them back from a button.
+        setFocusPolicy(on ? Qt::ClickFocus : Qt::NoFocus);
+        if (on)
+            setFocus(Qt::OtherFocusReason);
+        else if (hasFocus())
+            focusNextChild();
         emit optionsChanged();
     });
     m_copyPicture = m_contextMenu->addAction(QStringLiteral("Копировать картинку"));
@@ -271,6 +291,95 @@ void TForm3::paintEvent(QPaintEvent *event)
     painter.drawImage(event->rect(), m_surface,
                       QRectF(QPointF(event->rect().topLeft()) * m_surface.devicePixelRatio(),
                              QSizeF(event->rect().size()) * m_surface.devicePixelRatio()));
+}
+
+void TForm3::moveCursor(int index, int column)
+{
+    int &shown = m_options.cursors->columns.at(static_cast<std::size_t>(index));
+    column = cursorColumn(column, width());
+    if (column == shown)
+        return;
+    shown = column;
+    emit optionsChanged();
+}
+
+void TForm3::showColumnReadout(const QHelpEvent *event)
+{
+    const auto trace = m_traceShown && !childAt(event->pos())
+                           ? zorvek::traceLayer(zorvek::simulationState(), zorvek::lastRun(), m_shownInputs, {})
+                           : std::nullopt;
+    const auto text = trace
+                          ? zorvek::columnReadout(event->pos().x() - zorvek::kTraceLeft, *trace, width(), m_shownInputs)
+                          : std::nullopt;
+    if (text)
+        QToolTip::showText(event->globalPos(), QString::fromStdString(*text), this);
+    else
+        QToolTip::hideText();
+}
+
+bool TForm3::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        showColumnReadout(static_cast<QHelpEvent *>(event));
+        return true;
+    }
+    // Tab switches the cursors instead of moving the focus to the buttons.
+    if (event->type() == QEvent::KeyPress && m_options.cursors) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            m_options.cursors->active = 1 - m_options.cursors->active;
+            emit optionsChanged();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void TForm3::keyPressEvent(QKeyEvent *event)
+{
+    const int step = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
+    if (!m_options.cursors || step == 0) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int active = m_options.cursors->active;
+    moveCursor(active, m_options.cursors->columns.at(static_cast<std::size_t>(active)) + step);
+}
+
+void TForm3::mousePressEvent(QMouseEvent *event)
+{
+    if (!m_options.cursors || event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    // A press near a cursor takes it where it is; elsewhere the nearer one
+    // comes to the pointer.
+    constexpr int kGrabDistance = 4;
+    zorvek::CursorPair &cursors = *m_options.cursors;
+    const int x = event->position().toPoint().x();
+    const int first = std::abs(zorvek::kTraceLeft + cursors.columns[0] - x);
+    const int second = std::abs(zorvek::kTraceLeft + cursors.columns[1] - x);
+    m_draggedCursor = first <= second ? 0 : 1;
+    cursors.active = m_draggedCursor;
+    if (std::min(first, second) > kGrabDistance)
+        cursors.columns.at(static_cast<std::size_t>(m_draggedCursor)) = cursorColumn(x - zorvek::kTraceLeft, width());
+    emit optionsChanged();
+}
+
+void TForm3::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_options.cursors && m_draggedCursor >= 0 && event->buttons() & Qt::LeftButton)
+        moveCursor(m_draggedCursor, event->position().toPoint().x() - zorvek::kTraceLeft);
+    else
+        QWidget::mouseMoveEvent(event);
+}
+
+void TForm3::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_draggedCursor = -1;
+    QWidget::mouseReleaseEvent(event);
 }
 
 void TForm3::FormShow() { m_placement->place(); }

@@ -12,6 +12,7 @@ class FramePlacement;
 class QAction;
 class QFileDialog;
 class QFrame;
+class QHelpEvent;
 class QMenu;
 class QPainter;
 class QToolButton;
@@ -50,6 +51,7 @@ public:
     QAction *exactSolutionAction() const { return m_exactSolution; }
     QAction *analysisAction() const { return m_analysis; }
     QAction *legendAction() const { return m_legend; }
+    QAction *cursorsAction() const { return m_cursors; }
     QAction *copyPictureAction() const { return m_copyPicture; }
     QAction *savePictureAction() const { return m_savePicture; }
     QAction *saveSamplesAction() const { return m_saveSamples; }
@@ -73,6 +75,11 @@ signals:
     void analysisRequested();
 
 protected:
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -90,6 +97,8 @@ private:
     void copyPicture();
     void savePicture();
     void saveSamples();
+    void moveCursor(int index, int column);
+    void showColumnReadout(const QHelpEvent *event);
 
     QImage m_surface;
     zorvek::FramePlacement *m_placement;
@@ -98,6 +107,8 @@ private:
     QAction *m_exactSolution = nullptr;
     QAction *m_analysis = nullptr;
     QAction *m_legend = nullptr;
+    QAction *m_cursors = nullptr;
+    int m_draggedCursor = -1; // the cursor the left button holds, or -1
     QAction *m_copyPicture = nullptr;
     QAction *m_savePicture = nullptr;
     QAction *m_saveSamples = nullptr;

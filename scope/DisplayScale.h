@@ -21,11 +21,23 @@ struct DisplayScale {
 // gainPosition: the gain slider, 1..2000; shiftPosition: the shift slider, 0..100.
 DisplayScale makeDisplayScale(int gainPosition, int shiftPosition, Signal signal);
 
+// Two measuring cursors on trace columns c (x = c + 21, c = 1..width-21),
+// one of them moved by the keys.
+struct CursorPair {
+    std::array<int, 2> columns{};
+    int active = 0; // 0 or 1
+};
+
+// The cursors' starting places for a client width: a third and two thirds
+// of the trace's columns.
+CursorPair startingCursors(int width);
+
 // What the oscilloscope shows beyond the graticule and the trace, each
 // switched on from its context menu; the default is the plain picture.
 struct ScopeOptions {
-    bool exactSolution = false; // the exact response under the trace, with Euler's error
-    bool legend = false;        // the boxes, the signal and the scale in a corner
+    bool exactSolution = false;        // the exact response under the trace, with Euler's error
+    bool legend = false;               // the boxes, the signal and the scale in a corner
+    std::optional<CursorPair> cursors; // two cursors and their readout
 };
 
 // What the oscilloscope's redraws read of the main window's controls, handed
@@ -75,6 +87,12 @@ Graticule makeGraticule(int width, int height, const DisplayScale &scale);
 
 // The trace stays within this many pixels of the client's origin.
 inline constexpr int kTraceFarOff = 1'000'000;
+
+// Trace column c lies at x = kTraceLeft + c; column 0 at the graticule's left edge.
+inline constexpr int kTraceLeft = 21;
+
+// The trace's last column for a client width, width-21; 0 when it has none.
+int traceColumns(int width);
 
 // The sample that trace column c (1..width-21) shows, always inside a span of
 // sampleCount samples; 0 for an empty span.

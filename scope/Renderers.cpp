@@ -75,16 +75,16 @@ void paintWaveform(QPainter &painter, QSize client, const DisplayScale &scale, s
                    std::int32_t lastIndex, QColor colour)
 {
     const int width = std::min(client.width(), kMaxClientSide);
-    const int columns = width - 21;
+    const int columns = width - kTraceLeft;
     if (samples.empty() || columns < 1)
         return;
 
     // One lookup per column, so the cost follows the width, not the run.
     QPolygon points(columns + 1);
-    points[0] = QPoint(21, traceY(samples[0], client.height(), scale));
+    points[0] = QPoint(kTraceLeft, traceY(samples[0], client.height(), scale));
     for (int c = 1; c <= columns; ++c) {
         const std::size_t index = traceSampleIndex(c, lastIndex, width, samples.size());
-        points[c] = QPoint(c + 21, traceY(samples[index], client.height(), scale));
+        points[c] = QPoint(kTraceLeft + c, traceY(samples[index], client.height(), scale));
     }
 
     painter.save();

@@ -14,7 +14,10 @@ namespace {
 
 constexpr QColor kLegendText(224, 224, 224);
 constexpr QColor kBackground(0, 0, 0);
+constexpr QColor kCursorActive(96, 224, 255);
+constexpr QColor kCursorIdle(40, 120, 150);
 constexpr int kPixelsPerDivision = 40;
+constexpr const char *kNoTraceText = "Нет осциллограммы";
 
 const std::vector<double> &signalOf(Signal signal, const std::vector<double> &il6, const std::vector<double> &il7,
                                     const std::vector<double> &uc2)
@@ -23,6 +26,20 @@ const std::vector<double> &signalOf(Signal signal, const std::vector<double> &il
 }
 
 const char *unitOf(Signal signal) { return signal == Signal::UC2 ? "В" : "А"; }
+
+const char *nameOf(Signal signal) { return signal == Signal::IL7 ? "IL7" : signal == Signal::UC2 ? "UC2" : "IL6"; }
+
+// What trace column c shows: its sample's time and value.
+struct ColumnSample {
+    double time = 0;
+    double value = 0;
+};
+
+ColumnSample sampleAt(const TraceLayer &trace, int column, int width)
+{
+    const std::size_t index = traceSampleIndex(column, trace.lastIndex, width, trace.samples.size());
+    return {static_cast<double>(index) * trace.step, trace.samples[index]};
+}
 
 // Euler's largest error for the shown signal, and a warning when the step is
 // too long for explicit Euler.
@@ -83,6 +100,45 @@ void paintLegend(QPainter &painter, const ScopeInputs &inputs)
     painter.restore();
 }
 
+// Dashed lines from the top of the graticule to its bottom, the active one
+// brighter.
+void paintCursorLines(QPainter &painter, QSize client, const CursorPair &cursors)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (int i = 0; i < 2; ++i) {
+        painter.setPen(QPen(i == cursors.active ? kCursorActive : kCursorIdle, 1, Qt::DashLine, Qt::FlatCap));
+        const int x = kTraceLeft + cursors.columns.at(static_cast<std::size_t>(i));
+        painter.drawLine(QPoint(x, 3), QPoint(x, client.height() - 3));
+    }
+    painter.restore();
+}
+
+// In the bottom-left corner, right of the amplitude labels. The box is at
+// least as wide as the no-trace line, so that a trace redraw covers the one
+// its graticule redraw left.
+void paintCursorReadout(QPainter &painter, QSize client, const std::vector<std::string> &lines)
+{
+    painter.save();
+    const QFontMetrics metrics = painter.fontMetrics();
+    int width = metrics.horizontalAdvance(QString::fromUtf8(kNoTraceText));
+    for (const std::string &line : lines)
+        width = std::max(width, metrics.horizontalAdvance(QString::fromStdString(line)));
+    const int lineHeight = metrics.height();
+    const int height = static_cast<int>(lines.size()) * lineHeight + 6;
+    const QRect box(44, client.height() - 6 - height, width + 12, height);
+    painter.fillRect(box, kBackground);
+    painter.setPen(QPen(kCursorIdle, 1));
+    painter.drawRect(box.adjusted(0, 0, -1, -1));
+    painter.setPen(kLegendText);
+    int y = box.top() + 3 + metrics.ascent();
+    for (const std::string &line : lines) {
+        painter.drawText(QPoint(box.left() + 6, y), QString::fromStdString(line));
+        y += lineHeight;
+    }
+    painter.restore();
+}
+
 } // namespace
 
 std::optional<TraceLayer> traceLayer(const SimulationState &state, RunRecord &run, const ScopeInputs &inputs,
@@ -95,6 +151,7 @@ std::optional<TraceLayer> traceLayer(const SimulationState &state, RunRecord &ru
     TraceLayer layer;
     layer.samples = std::span<const double>(signalOf(signal, state.IL6, state.IL7, state.UC2).data(), length);
     layer.lastIndex = state.LastIndex;
+    layer.step = state.IntegrationStep;
     if (options.exactSolution) {
         if (const ExactCurve *exact = run.exactCurve(state)) {
             const std::vector<double> &curve = signalOf(signal, exact->IL6, exact->IL7, exact->UC2);
@@ -134,7 +191,44 @@ std::vector<std::string> legendLines(const ScopeInputs &inputs)
     return lines;
 }
 
-void paintGraticuleLayer(QPainter &painter, QSize client, const ScopeInputs &inputs, const ScopeOptions &options)
+std::vector<std::string> cursorReadoutLines(const CursorPair &cursors, const TraceLayer *trace, int width,
+                                            const ScopeInputs &inputs)
+{
+    if (!trace || trace->samples.empty())
+        return {kNoTraceText};
+    const std::string &separator = inputs.decimalSeparator;
+    const Signal signal = inputs.signal.value_or(Signal::IL6);
+    const std::string name = nameOf(signal);
+    const ColumnSample first = sampleAt(*trace, cursors.columns[0], width);
+    const ColumnSample second = sampleAt(*trace, cursors.columns[1], width);
+    const double interval = second.time - first.time;
+    return {
+        "t₁ = " + formatWithPrefix(first.time, "с", separator),
+        "t₂ = " + formatWithPrefix(second.time, "с", separator),
+        "Δt = " + formatWithPrefix(interval, "с", separator),
+        "1/Δt = " + (interval == 0 ? std::string("—") : formatWithPrefix(1 / interval, "Гц", separator)),
+        name + "(t₁) = " + formatWithPrefix(first.value, unitOf(signal), separator),
+        name + "(t₂) = " + formatWithPrefix(second.value, unitOf(signal), separator),
+        "Δ" + name + " = " + formatWithPrefix(second.value - first.value, unitOf(signal), separator),
+    };
+}
+
+std::optional<std::string> columnReadout(int column, const TraceLayer &trace, int width, const ScopeInputs &inputs)
+{
+    if (column < 1 || column > traceColumns(width) || trace.samples.empty())
+        return std::nullopt;
+    const Signal signal = inputs.signal.value_or(Signal::IL6);
+    const ColumnSample sample = sampleAt(trace, column, width);
+    return "t = " + formatWithPrefix(sample.time, "с", inputs.decimalSeparator) + "\n" + nameOf(signal) + " = " +
+           formatWithPrefix(sample.value, unitOf(signal), inputs.decimalSeparator);
+}
+
+namespace {
+
+// The graticule layer; traceFollows leaves out the no-trace readout that the
+// trace layer would cover at once, so that an SVG holds no hidden text.
+void paintGraticuleLayer(QPainter &painter, QSize client, const ScopeInputs &inputs, const ScopeOptions &options,
+                         bool traceFollows)
 {
     std::optional<long double> analysisTime;
     try {
@@ -145,8 +239,19 @@ void paintGraticuleLayer(QPainter &painter, QSize client, const ScopeInputs &inp
     const DisplayScale scale =
         makeDisplayScale(inputs.gainPosition, inputs.shiftPosition, inputs.signal.value_or(Signal::IL6));
     paintGraticule(painter, client, scale, analysisTime, inputs.decimalSeparator);
+    if (options.cursors)
+        paintCursorLines(painter, client, *options.cursors);
     if (options.legend)
         paintLegend(painter, inputs);
+    if (options.cursors && !traceFollows)
+        paintCursorReadout(painter, client, cursorReadoutLines(*options.cursors, nullptr, client.width(), inputs));
+}
+
+} // namespace
+
+void paintGraticuleLayer(QPainter &painter, QSize client, const ScopeInputs &inputs, const ScopeOptions &options)
+{
+    paintGraticuleLayer(painter, client, inputs, options, false);
 }
 
 void paintTraceLayer(QPainter &painter, QSize client, const ScopeInputs &inputs, const ScopeOptions &options,
@@ -157,15 +262,21 @@ void paintTraceLayer(QPainter &painter, QSize client, const ScopeInputs &inputs,
     if (!trace.exact.empty())
         paintExactCurve(painter, client, scale, trace.exact, trace.lastIndex);
     paintTrace(painter, client, scale, trace.samples, trace.lastIndex);
+    // The lines lie over the trace but under the corner texts, which they
+    // would otherwise cross.
+    if (options.cursors)
+        paintCursorLines(painter, client, *options.cursors);
     paintNote(painter, client, trace.note);
     if (options.legend)
         paintLegend(painter, inputs);
+    if (options.cursors)
+        paintCursorReadout(painter, client, cursorReadoutLines(*options.cursors, &trace, client.width(), inputs));
 }
 
 void paintScopePicture(QPainter &painter, QSize client, const ScopeInputs &inputs, const ScopeOptions &options,
                        const std::optional<TraceLayer> &trace)
 {
-    paintGraticuleLayer(painter, client, inputs, options);
+    paintGraticuleLayer(painter, client, inputs, options, trace.has_value());
     if (trace)
         paintTraceLayer(painter, client, inputs, options, *trace);
 }

@@ -27,6 +27,7 @@ inline constexpr QSize kScopeClientSize(517, 323);
 struct TraceLayer {
     std::span<const double> samples; // the shown signal
     std::int32_t lastIndex = 0;
+    double step = 0;               // h, s: sample k lies at time k*h
     std::span<const double> exact; // the exact response, when it is shown
     std::vector<NoteLine> note;    // the corner note, when the exact response is shown
 };
@@ -40,11 +41,24 @@ std::optional<TraceLayer> traceLayer(const SimulationState &state, RunRecord &ru
 // scale in units per division, in the inputs' separator.
 std::vector<std::string> legendLines(const ScopeInputs &inputs);
 
-// The graticule, and the legend over it when it is on.
+// What the cursors' readout says, for a client width: each cursor's time and
+// the shown signal's value there, read from the samples its column shows,
+// their differences and 1/Δt, with SI prefixes in the inputs' separator.
+// Without a trace (nullptr), one line saying that there is none.
+std::vector<std::string> cursorReadoutLines(const CursorPair &cursors, const TraceLayer *trace, int width,
+                                            const ScopeInputs &inputs);
+
+// The time and the shown signal's value at trace column c, as the tooltip
+// under the mouse gives them ("t = 1,234 мс\nIL6 = 20,77 мА"), or nothing
+// outside the trace's columns.
+std::optional<std::string> columnReadout(int column, const TraceLayer &trace, int width, const ScopeInputs &inputs);
+
+// The graticule, and the legend over it when it is on; the cursors, when
+// they are on, with a readout that says there is no trace yet.
 void paintGraticuleLayer(QPainter &painter, QSize client, const ScopeInputs &inputs, const ScopeOptions &options);
 
 // The exact response, the trace over it and the note, then the legend again
-// so that no trace crosses it.
+// so that no trace crosses it; the cursors and their readout, when on, last.
 void paintTraceLayer(QPainter &painter, QSize client, const ScopeInputs &inputs, const ScopeOptions &options,
                      const TraceLayer &trace);
 

@@ -70,6 +70,8 @@ private slots:
     void storesAsDouble();
     void formatsGeneral_data();
     void formatsGeneral();
+    void formatsWithPrefix_data();
+    void formatsWithPrefix();
     void unitFactorsAreNearestExtended();
     void stepTimeRule_data();
     void stepTimeRule();
@@ -297,6 +299,76 @@ void TestModel::formatsGeneral()
     QFETCH(QString, expected);
 
     QCOMPARE(QString::fromStdString(formatGeneral(value, separator.toStdString())), expected);
+}
+
+void TestModel::formatsWithPrefix_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("milliseconds") << 1.2344e-3 << "с"
+                                  << ","
+                                  << "1,234 мс";
+    QTest::newRow("milliamperes") << 0.0207692 << "А"
+                                  << ","
+                                  << "20,77 мА";
+    QTest::newRow("negative") << -0.0207692 << "А"
+                              << ","
+                              << "-20,77 мА";
+    QTest::newRow("no prefix") << 20.7692 << "В"
+                               << ","
+                               << "20,77 В";
+    QTest::newRow("kilohertz") << 3012.6 << "Гц"
+                               << ","
+                               << "3,013 кГц";
+    QTest::newRow("megahertz") << 1e8 << "Гц"
+                               << ","
+                               << "100 МГц";
+    QTest::newRow("nanoseconds") << 3.3e-7 << "с"
+                                 << ","
+                                 << "330 нс";
+    QTest::newRow("micro") << 4.56789e-5 << "с"
+                           << ","
+                           << "45,68 мкс";
+    QTest::newRow("rounding carries into the next prefix") << 999.96e-6 << "с"
+                                                           << ","
+                                                           << "1 мс";
+    QTest::newRow("just below a prefix") << 999.94e-6 << "с"
+                                         << ","
+                                         << "999,9 мкс";
+    QTest::newRow("exactly one") << 1.0 << "В"
+                                 << ","
+                                 << "1 В";
+    QTest::newRow("point separator") << 0.0012346 << "с"
+                                     << "."
+                                     << "1.235 мс";
+    QTest::newRow("zero") << 0.0 << "А"
+                          << ","
+                          << "0 А";
+    QTest::newRow("beyond the largest prefix") << 2.5e12 << "Гц"
+                                               << ","
+                                               << "2500000 МГц";
+    QTest::newRow("below the smallest prefix") << 1.5e-12 << "А"
+                                               << ","
+                                               << "0,0015 нА";
+    QTest::newRow("not a number") << std::nan("") << "В"
+                                  << ","
+                                  << "NAN В";
+    QTest::newRow("infinity") << -HUGE_VAL << "В"
+                              << ","
+                              << "-INF В";
+}
+
+void TestModel::formatsWithPrefix()
+{
+    QFETCH(double, value);
+    QFETCH(QString, unit);
+    QFETCH(QString, separator);
+    QFETCH(QString, expected);
+
+    QCOMPARE(QString::fromStdString(formatWithPrefix(value, unit.toStdString(), separator.toStdString())), expected);
 }
 
 void TestModel::unitFactorsAreNearestExtended()

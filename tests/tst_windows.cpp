@@ -2,6 +2,8 @@
 #include "mainwindow/Startup.h"
 #include "mainwindow/Unit1.h"
 #include "mainwindow/Unit2.h"
+#include "model/NumberText.h"
+#include "model/RunRecord.h"
 #include "model/Transient.h"
 #include "oscilloscope/Unit3.h"
 #include "scope/Renderers.h"
@@ -16,11 +18,13 @@
 #include <QMenu>
 #include <QPainter>
 #include <QProgressDialog>
+#include <QSvgGenerator>
 #include <QSvgRenderer>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTranslator>
 #include <QTreeView>
+#include <QXmlStreamReader>
 
 #include <QApplication>
 #include <QFileDialog>
@@ -34,6 +38,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <csignal>
 #include <functional>
@@ -190,6 +195,13 @@ private slots:
     void legendDocumentsThePicture();
     void pictureToClipboardAndFiles();
     void samplesToCsv();
+    void cursorsOverThePicture();
+    void cursorsFollowKeysAndMouse();
+    void cursorReadoutFromTheSamples_data();
+    void cursorReadoutFromTheSamples();
+    void cursorReadoutWithoutTrace();
+    void tooltipReadsTheColumn_data();
+    void tooltipReadsTheColumn();
 };
 
 void TestWindows::initTestCase()
@@ -1256,6 +1268,322 @@ void TestWindows::samplesToCsv()
     errorBoxesOf([] { QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton); });
     emit Form3->contextMenu()->aboutToShow();
     QVERIFY(!Form3->saveSamplesAction()->isEnabled());
+}
+
+namespace {
+
+// The cursors' colours, bright or dim; none of the trace's, the exact
+// curve's, the warnings' or the labels'.
+bool isCursorColour(QColor colour) { return colour.blue() >= 140 && colour.red() < 128; }
+
+int cursorPixelsInColumn(const QImage &image, int x)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        count += isCursorColour(image.pixelColor(x, y));
+    return count;
+}
+
+// The brightest cursor pixel of a column, as the sum of its components.
+int cursorBrightness(const QImage &image, int x)
+{
+    int brightest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const QColor c = image.pixelColor(x, y);
+        if (isCursorColour(c))
+            brightest = std::max(brightest, c.red() + c.green() + c.blue());
+    }
+    return brightest;
+}
+
+// Where the cursor's readout may lie: the bottom-left corner.
+QRect readoutCorner() { return QRect(40, Form3->height() - 130, 240, 130); }
+
+zorvek::CursorPair shownCursors() { return Form3->options().cursors.value_or(zorvek::CursorPair{}); }
+
+// The text of the picture as Form3 paints it for its SVG; a line written in
+// runs of several fonts comes out whole.
+QString pictureText()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setSize(Form3->size());
+    {
+        QPainter painter(&svg);
+        Form3->paintPicture(painter);
+    }
+    QString text;
+    QXmlStreamReader xml(bytes);
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("text"))
+            text += xml.readElementText();
+    return text;
+}
+
+QStringList asList(const std::vector<std::string> &lines)
+{
+    QStringList list;
+    for (const std::string &line : lines)
+        list.append(QString::fromStdString(line));
+    return list;
+}
+
+// The sample that trace column c shows, as the readout is to read it.
+std::size_t sampleOfColumn(int column)
+{
+    return zorvek::traceSampleIndex(column, state().LastIndex, Form3->width(), state().IL6.size());
+}
+
+} // namespace
+
+void TestWindows::cursorsOverThePicture()
+{
+    QMenu *menu = Form3->contextMenu();
+    QAction *cursors = actionNamed(menu, QStringLiteral("Курсоры"));
+    QVERIFY(cursors && cursors->isCheckable() && !cursors->isChecked());
+    QCOMPARE(cursors, Form3->cursorsAction());
+    QCOMPARE(menu->actions().indexOf(cursors), menu->actions().indexOf(Form3->legendAction()) + 1);
+    QVERIFY(!Form3->options().cursors);
+    QCOMPARE(Form3->focusPolicy(), Qt::NoFocus);
+
+    Form3->showOscilloscope();
+    QVERIFY(QTest::qWaitForWindowExposed(Form3));
+    QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton);
+    const QImage plain = Form3->surface();
+    QSignalSpy redraws(Form3, &TForm3::optionsChanged);
+    cursors->setChecked(true);
+    QCOMPARE(redraws.count(), 1);
+    const QImage withCursors = Form3->surface();
+
+    // Two dashed lines at a third and two thirds of the trace's columns, the
+    // active first one brighter; nothing else changes but the readout's corner.
+    const zorvek::CursorPair shown = shownCursors();
+    const int columns = Form3->width() - 21;
+    QCOMPARE(shown.columns[0], columns / 3);
+    QCOMPARE(shown.columns[1], 2 * columns / 3);
+    QCOMPARE(shown.active, 0);
+    const int first = shown.columns[0] + 21;
+    const int second = shown.columns[1] + 21;
+    for (const int x : {first, second}) {
+        const int pixels = cursorPixelsInColumn(withCursors, x);
+        QVERIFY2(pixels > Form3->height() / 4 && pixels < Form3->height() - 20, qPrintable(QString::number(pixels)));
+        QCOMPARE(cursorPixelsInColumn(plain, x), 0);
+    }
+    QVERIFY(cursorBrightness(withCursors, first) > cursorBrightness(withCursors, second));
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x)
+            if (x != first && x != second && !readoutCorner().contains(x, y))
+                QVERIFY2(withCursors.pixel(x, y) == plain.pixel(x, y),
+                         qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+
+    // The SVG takes them with it, the readout as text.
+    QVERIFY(pictureText().contains(QStringLiteral("Δt = ")));
+
+    // Off again: the plain picture, pixel for pixel.
+    cursors->setChecked(false);
+    QCOMPARE(Form3->surface(), plainPicture());
+    QCOMPARE(redraws.count(), 2);
+    QCOMPARE(Form3->focusPolicy(), Qt::NoFocus);
+    QVERIFY(!Form3->hasFocus());
+}
+
+void TestWindows::cursorsFollowKeysAndMouse()
+{
+    Form3->showOscilloscope();
+    QVERIFY(QTest::qWaitForWindowExposed(Form3));
+    QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton);
+    Form3->cursorsAction()->setChecked(true);
+    const zorvek::CursorPair start = shownCursors();
+
+    // A click on the picture far from both cursors takes the focus and
+    // brings the nearer one, the second, to the pointer.
+    Form3->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form3));
+    QSignalSpy redraws(Form3, &TForm3::optionsChanged);
+    const int clicked = start.columns[1] + 21 + 40;
+    QTest::mouseClick(Form3, Qt::LeftButton, {}, QPoint(clicked, 150));
+    QCOMPARE(QApplication::focusWidget(), Form3);
+    QCOMPARE(shownCursors().columns[1], clicked - 21);
+    QCOMPARE(shownCursors().columns[0], start.columns[0]);
+    QCOMPARE(shownCursors().active, 1);
+    QVERIFY(cursorPixelsInColumn(Form3->surface(), clicked) > 0);
+    QCOMPARE(cursorPixelsInColumn(Form3->surface(), start.columns[1] + 21), 0);
+
+    // The arrows move the active one a column at a time; Tab switches.
+    QTest::keyClick(Form3, Qt::Key_Left);
+    QCOMPARE(shownCursors().columns[1], clicked - 22);
+    QTest::keyClick(Form3, Qt::Key_Tab);
+    QCOMPARE(shownCursors().active, 0);
+    QCOMPARE(QApplication::focusWidget(), Form3);
+    QTest::keyClick(Form3, Qt::Key_Right);
+    QTest::keyClick(Form3, Qt::Key_Right);
+    QCOMPARE(shownCursors().columns[0], start.columns[0] + 2);
+    QCOMPARE(shownCursors().columns[1], clicked - 22);
+    QVERIFY(cursorPixelsInColumn(Form3->surface(), start.columns[0] + 23) > 0);
+    QCOMPARE(redraws.count(), 5);
+
+    // A press near a cursor takes it without a jump; a drag carries it, and
+    // it stops at the trace's first column.
+    const int grabbed = shownCursors().columns[1] + 21 + 3;
+    QTest::mousePress(Form3, Qt::LeftButton, {}, QPoint(grabbed, 200));
+    QCOMPARE(shownCursors().columns[1], clicked - 22);
+    QCOMPARE(shownCursors().active, 1);
+    QTest::mouseMove(Form3, QPoint(300, 210));
+    QCOMPARE(shownCursors().columns[1], 300 - 21);
+    QTest::mouseMove(Form3, QPoint(5, 210));
+    QTest::mouseRelease(Form3, Qt::LeftButton, {}, QPoint(5, 210));
+    QCOMPARE(shownCursors().columns[1], 1);
+    QTest::keyClick(Form3, Qt::Key_Left);
+    QCOMPARE(shownCursors().columns[1], 1);
+    QVERIFY(cursorPixelsInColumn(Form3->surface(), 22) > 0);
+
+    // The window's buttons still answer.
+    QTest::mouseClick(Form3->BitBtn1, Qt::LeftButton);
+    QVERIFY(!Form3->isVisible());
+}
+
+void TestWindows::cursorReadoutFromTheSamples_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("unit");
+
+    QTest::newRow("IL6") << "IL6"
+                         << "А";
+    QTest::newRow("IL7") << "IL7"
+                         << "А";
+    QTest::newRow("UC2") << "UC2"
+                         << "В";
+}
+
+void TestWindows::cursorReadoutFromTheSamples()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, unit);
+
+    Form3->showOscilloscope();
+    QVERIFY(QTest::qWaitForWindowExposed(Form3));
+    QRadioButton *signal = name == QLatin1String("IL6")   ? Form1->RadioButton1
+                           : name == QLatin1String("IL7") ? Form1->RadioButton2
+                                                          : Form1->RadioButton3;
+    QTest::mouseClick(signal, Qt::LeftButton);
+    QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton);
+    Form3->cursorsAction()->setChecked(true);
+    const zorvek::CursorPair cursors = shownCursors();
+
+    // The default run: h = 10 ns, a million samples over 10 ms, the first
+    // cursor on column 165 of 496, which shows sample 165 * 999999 / 517.
+    QCOMPARE(state().LastIndex, 999999);
+    QCOMPARE(sampleOfColumn(cursors.columns[0]), std::size_t{319148});
+    const std::vector<double> &samples = name == QLatin1String("IL6")   ? state().IL6
+                                         : name == QLatin1String("IL7") ? state().IL7
+                                                                        : state().UC2;
+    const std::size_t first = sampleOfColumn(cursors.columns[0]);
+    const std::size_t second = sampleOfColumn(cursors.columns[1]);
+    const double t1 = static_cast<double>(first) * state().IntegrationStep;
+    const double t2 = static_cast<double>(second) * state().IntegrationStep;
+    const std::string u = unit.toStdString();
+    const std::vector<std::string> expected = {
+        "t₁ = 3,191 мс",
+        "t₂ = " + zorvek::formatWithPrefix(t2, "с", ","),
+        "Δt = " + zorvek::formatWithPrefix(t2 - t1, "с", ","),
+        "1/Δt = " + zorvek::formatWithPrefix(1 / (t2 - t1), "Гц", ","),
+        name.toStdString() + "(t₁) = " + zorvek::formatWithPrefix(samples[first], u, ","),
+        name.toStdString() + "(t₂) = " + zorvek::formatWithPrefix(samples[second], u, ","),
+        "Δ" + name.toStdString() + " = " + zorvek::formatWithPrefix(samples[second] - samples[first], u, ","),
+    };
+    const zorvek::ScopeInputs inputs = Form1->scopeInputs();
+    const auto trace = zorvek::traceLayer(state(), zorvek::lastRun(), inputs, {});
+    QVERIFY(trace);
+    QCOMPARE(asList(zorvek::cursorReadoutLines(cursors, &*trace, Form3->width(), inputs)), asList(expected));
+
+    // The picture shows those lines, in the user's separator.
+    const QString text = pictureText();
+    for (const std::string &line : expected)
+        QVERIFY2(text.contains(QString::fromStdString(line)), line.c_str());
+    zorvek::ScopeInputs dotted = inputs;
+    dotted.decimalSeparator = ".";
+    QCOMPARE(asList(zorvek::cursorReadoutLines(cursors, &*trace, Form3->width(), dotted)).value(0),
+             QStringLiteral("t₁ = 3.191 мс"));
+
+    // Both cursors on one column: no interval to invert.
+    zorvek::CursorPair together = cursors;
+    together.columns[1] = together.columns[0];
+    const QStringList lines = asList(zorvek::cursorReadoutLines(together, &*trace, Form3->width(), inputs));
+    QCOMPARE(lines.value(2), QStringLiteral("Δt = 0 с"));
+    QCOMPARE(lines.value(3), QStringLiteral("1/Δt = —"));
+}
+
+void TestWindows::cursorReadoutWithoutTrace()
+{
+    Form3->showOscilloscope();
+    QVERIFY(QTest::qWaitForWindowExposed(Form3));
+    QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton);
+    Form3->cursorsAction()->setChecked(true);
+    QVERIFY(!pictureText().contains(QStringLiteral("Нет осциллограммы")));
+
+    // An edit takes the trace away: the cursors stay, the readout says so
+    // rather than showing the old run's values.
+    QTest::keyClicks(Form1->Edit3, QStringLiteral("0"));
+    QVERIFY(!state().TraceReady);
+    const zorvek::CursorPair cursors = shownCursors();
+    QCOMPARE(asList(zorvek::cursorReadoutLines(cursors, nullptr, Form3->width(), Form1->scopeInputs())),
+             QStringList{QStringLiteral("Нет осциллограммы")});
+    QVERIFY(!hasGreen(Form3->surface(), Form3->rect()));
+    for (const int column : cursors.columns)
+        QVERIFY(cursorPixelsInColumn(Form3->surface(), column + 21) > Form3->height() / 4);
+    const QString text = pictureText();
+    QVERIFY(text.contains(QStringLiteral("Нет осциллограммы")));
+    QVERIFY(!text.contains(QStringLiteral("Δt")));
+
+    // A new run brings the values back over it.
+    QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton);
+    QVERIFY(!pictureText().contains(QStringLiteral("Нет осциллограммы")));
+}
+
+void TestWindows::tooltipReadsTheColumn_data()
+{
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<bool>("run");
+    QTest::addColumn<bool>("shown");
+
+    QTest::newRow("on the first cursor's column") << QPoint(165 + 21, 100) << true << true;
+    QTest::newRow("first column") << QPoint(22, 250) << true << true;
+    QTest::newRow("last column on the screen") << QPoint(516, 300) << true << true;
+    QTest::newRow("left of the trace") << QPoint(21, 100) << true << false;
+    QTest::newRow("over the buttons") << QPoint(450, 40) << true << false;
+    QTest::newRow("no trace") << QPoint(165 + 21, 100) << false << false;
+}
+
+void TestWindows::tooltipReadsTheColumn()
+{
+    QFETCH(QPoint, at);
+    QFETCH(bool, run);
+    QFETCH(bool, shown);
+
+    Form3->showOscilloscope();
+    QVERIFY(QTest::qWaitForWindowExposed(Form3));
+    if (run)
+        QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton);
+    // A tip left by an earlier case fades out first.
+    QTRY_VERIFY(!QToolTip::isVisible());
+    QHelpEvent hover(QEvent::ToolTip, at, Form3->mapToGlobal(at));
+    QCoreApplication::sendEvent(Form3, &hover);
+    if (!shown) {
+        QVERIFY(!QToolTip::isVisible());
+        return;
+    }
+    QTRY_VERIFY(QToolTip::isVisible());
+    const std::size_t index = sampleOfColumn(at.x() - 21);
+    const double time = static_cast<double>(index) * state().IntegrationStep;
+    const QString expected = QString::fromStdString("t = " + zorvek::formatWithPrefix(time, "с", ",") + "\nIL6 = " +
+                                                    zorvek::formatWithPrefix(state().IL6[index], "А", ","));
+    QCOMPARE(QToolTip::text(), expected);
+    if (at.x() == 186)
+        QVERIFY2(QToolTip::text().startsWith(QStringLiteral("t = 3,191 мс\nIL6 = ")), qPrintable(QToolTip::text()));
+    QToolTip::hideText();
 }
 
 QTEST_MAIN(TestWindows)
