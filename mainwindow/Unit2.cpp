@@ -82,7 +82,6 @@ TAboutBox::TAboutBox(QWidget *owner)
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(QRect(QPoint(8, 8), kPictureSize));
-    Image1->setPixmap(zorvek::renderAsset(QStringLiteral("about"), kPictureSize, devicePixelRatioF(), Qt::black));
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -143,6 +142,9 @@ void TAboutBox::showAbout()
 void TAboutBox::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // Drawn at the first showing rather than at start, which it would slow.
+    if (Image1->pixmap().isNull())
+        Image1->setPixmap(zorvek::renderAsset(QStringLiteral("about"), kPictureSize, devicePixelRatioF(), Qt::black));
     if (m_placed || event->spontaneous())
         return;
     // Centred the first time; later where it was left.

@@ -8,6 +8,7 @@
 #include "oscilloscope/Unit3.h"
 #include "scope/Renderers.h"
 #include "scope/ScopePicture.h"
+#include "widgets/Assets.h"
 #include "widgets/ErrorBox.h"
 
 #include <QtTest>
@@ -540,6 +541,10 @@ void TestWindows::aboutBoxPlacementAndEnter()
                                                          std::max(0, (desktop().height() - outer.height()) / 2)));
     QCOMPARE(QApplication::focusWidget(), AboutBox->OKButton);
     QVERIFY(AboutBox->windowFlags() & Qt::WindowStaysOnTopHint);
+    // Its picture, drawn at the first showing.
+    QCOMPARE(AboutBox->Image1->pixmap().toImage(), zorvek::renderAssetImage(QStringLiteral("about"), QSize(130, 286),
+                                                                            AboutBox->devicePixelRatioF(), Qt::black)
+                                                       .convertToFormat(AboutBox->Image1->pixmap().toImage().format()));
 
     // The main window still responds while the box is open.
     QTest::keyClicks(Form1->Edit3, QStringLiteral("0"));
