@@ -20,22 +20,6 @@ constexpr unsigned kMaxChunksInFlight = 4;
 
 std::size_t chunksInFlight() { return std::clamp(std::thread::hardware_concurrency(), 2U, kMaxChunksInFlight); }
 
-void writeAll(QSaveFile &file, const QString &path, const std::string &bytes)
-{
-    const char *next = bytes.data();
-    auto left = static_cast<qint64>(bytes.size());
-    while (left > 0) {
-        const qint64 written = file.write(next, left);
-        if (written <= 0) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            throw FileCreateError(path, reason);
-        }
-        next += written;
-        left -= written;
-    }
-}
-
 } // namespace
 
 bool saveSamplesCsv(const QString &path, const RunSamples &samples, std::string_view decimalSeparator,
@@ -72,7 +56,8 @@ bool saveSamplesCsv(const QString &path, const RunSamples &samples, std::string_
         startChunk(chunk);
     for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
         made[chunk % inFlight].get();
-        writeAll(file, path, texts[chunk % inFlight]);
+        const std::string &text = texts[chunk % inFlight];
+        writeAll(file, path, text.data(), static_cast<qint64>(text.size()));
         if (chunk + inFlight < chunks)
             startChunk(chunk + inFlight);
         if (progress && !progress(std::min(rows, (chunk + 1) * rowsPerChunk), rows)) {

@@ -87,6 +87,20 @@ QByteArray encodeBmp(const QImage &image)
     return bmp;
 }
 
+void writeAll(QSaveFile &file, const QString &path, const char *bytes, qint64 size)
+{
+    while (size > 0) {
+        const qint64 written = file.write(bytes, size);
+        if (written <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            throw FileCreateError(path, reason);
+        }
+        bytes += written;
+        size -= written;
+    }
+}
+
 void saveBmp(const QImage &image, const QString &path) { saveFile(encodeBmp(image), path); }
 
 void saveFile(const QByteArray &bytes, const QString &path)
@@ -96,18 +110,7 @@ void saveFile(const QByteArray &bytes, const QString &path)
     // one can fail in the flush inside commit(), which renames regardless.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw FileCreateError(path, openFailureReason(file, path));
-    const char *next = bytes.constData();
-    qint64 left = bytes.size();
-    while (left > 0) {
-        const qint64 written = file.write(next, left);
-        if (written <= 0) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            throw FileCreateError(path, reason);
-        }
-        next += written;
-        left -= written;
-    }
+    writeAll(file, path, bytes.constData(), bytes.size());
     if (!file.commit())
         throw FileCreateError(path, file.errorString());
 }

@@ -24,6 +24,10 @@ private:
 // The system's reason why file, a QSaveFile for path, could not be opened.
 QString openFailureReason(const QSaveFile &file, const QString &path);
 
+// Writes size bytes to file, an open QSaveFile for path; on a failure
+// cancels the save and throws FileCreateError.
+void writeAll(QSaveFile &file, const QString &path, const char *bytes, qint64 size);
+
 // An uncompressed Windows BMP: 14-byte file header, 40-byte information
 // header, 24 bits per pixel, rows bottom-up padded to 4 bytes.
 QByteArray encodeBmp(const QImage &image);

@@ -1302,7 +1302,7 @@ int cursorBrightness(const QImage &image, int x)
 }
 
 // Where the cursor's readout may lie: the bottom-left corner.
-QRect readoutCorner() { return QRect(40, Form3->height() - 130, 240, 130); }
+QRect readoutCorner() { return {40, Form3->height() - 130, 240, 130}; }
 
 zorvek::CursorPair shownCursors() { return Form3->options().cursors.value_or(zorvek::CursorPair{}); }
 
