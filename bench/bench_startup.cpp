@@ -1,6 +1,7 @@
 // Start-up of the real program against a minimal Qt Widgets program: from
 // exec to the first window exposed, on the offscreen platform, the two
-// started alternately. Usage: bench_startup [rounds]
+// started alternately; and a minimal one with one label, which shows what
+// the fonts alone cost. Usage: bench_startup [rounds]
 #include "bench/BenchHarness.h"
 
 #include <cstdio>
@@ -19,14 +20,15 @@ using namespace zorvek::bench;
 namespace {
 
 // Starts the program with the probe preloaded and waits for it to end.
-void startAndWait(const std::string &program, const std::vector<std::string> &environment)
+void startAndWait(const std::string &program, const std::vector<std::string> &environment,
+                  const char *argument = nullptr)
 {
     std::vector<char *> envp;
     envp.reserve(environment.size() + 1);
     for (const std::string &entry : environment)
         envp.push_back(const_cast<char *>(entry.c_str()));
     envp.push_back(nullptr);
-    char *argv[] = {const_cast<char *>(program.c_str()), nullptr};
+    char *argv[] = {const_cast<char *>(program.c_str()), const_cast<char *>(argument), nullptr};
     pid_t child = 0;
     if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) {
         std::perror(program.c_str());
@@ -60,9 +62,13 @@ int main(int argc, char *argv[])
     const std::vector<Candidate> candidates = {
         {"start-up", [&] { startAndWait(ZORVEK_EXECUTABLE, environment); }},
         {"minimal", [&] { startAndWait(ZORVEK_MINIMAL_EXECUTABLE, environment); }},
+        {"minimal with a label", [&] { startAndWait(ZORVEK_MINIMAL_EXECUTABLE, environment, "--label"); }},
     };
     const std::vector<Timing> timings = runInterleaved(candidates, rounds, 3);
     printMedians(timings);
     printRatio(timings, "start-up", "minimal");
+    // What any window with text pays for its fonts, for scale.
+    printRatio(timings, "minimal with a label", "minimal");
+    printRatio(timings, "start-up", "minimal with a label");
     return 0;
 }
