@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QIcon>
@@ -238,9 +239,17 @@ void TForm1::createControls()
     m_schematicMenu = new QMenu(this);
     connect(m_schematicMenu->addAction(QStringLiteral("Анализ цепи…")), &QAction::triggered, this,
             &TForm1::showAnalysis);
-    Image1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Image1, &QWidget::customContextMenuRequested, this,
-            [this](QPoint at) { m_schematicMenu->popup(Image1->mapToGlobal(at)); });
+}
+
+void TForm1::contextMenuEvent(QContextMenuEvent *event)
+{
+    // The unit labels and radio buttons on the schematic pass their right
+    // clicks up to here; the edit boxes keep their own menus.
+    if (!Image1->geometry().contains(event->pos())) {
+        event->ignore();
+        return;
+    }
+    m_schematicMenu->popup(event->globalPos());
 }
 
 void TForm1::describeControls()

@@ -1029,6 +1029,27 @@ void TestWindows::contextMenusOfferTheAnalysis()
     QVERIFY(actionNamed(scopeMenu, QStringLiteral("Анализ цепи…")));
     QVERIFY(actionNamed(Form1->schematicMenu(), QStringLiteral("Анализ цепи…")));
 
+    // A right click anywhere on the schematic, on the picture or on a unit
+    // label or radio button drawn over it, opens its menu; the panels beside
+    // the schematic have none.
+    struct Click {
+        QWidget *on;
+        QPoint at;
+        bool schematicMenu;
+    };
+    const Click clicks[] = {
+        {Form1->Image1, {100, 300}, true},
+        {Form1->Label8, {5, 5}, true},
+        {Form1->RadioButton3, {3, 3}, true},
+        {Form1->Panel2, {3, 3}, false},
+    };
+    for (const Click &click : clicks) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, click.at, click.on->mapToGlobal(click.at));
+        QCoreApplication::sendEvent(click.on, &event);
+        QCOMPARE(Form1->schematicMenu()->isVisible(), click.schematicMenu);
+        Form1->schematicMenu()->hide();
+    }
+
     // A right click on the picture opens the menu.
     Form3->showOscilloscope();
     QVERIFY(QTest::qWaitForWindowExposed(Form3));
