@@ -78,14 +78,17 @@ void writeModes(QStringList &out, const Writer &w, const CircuitAnalysis &analys
     for (const Mode &mode : *analysis.modes) {
         out << QStringLiteral("  λ%1 = %2").arg(index).arg(w.complex(mode.re, mode.im));
         if (mode.timeConstant)
-            constants << QStringLiteral("τ%1 = %2 с").arg(index).arg(w.number(*mode.timeConstant));
+            constants << QStringLiteral("  τ%1 = %2 с").arg(index).arg(w.number(*mode.timeConstant));
         if (mode.dampedFrequency && mode.dampedFrequencyHz && frequency.isEmpty())
             frequency = QStringLiteral("%1 рад/с (%2 Гц)")
                             .arg(w.number(*mode.dampedFrequency), w.number(*mode.dampedFrequencyHz));
         ++index;
     }
-    out << QStringLiteral("Постоянные времени: ") +
-               (constants.isEmpty() ? QStringLiteral("нет") : constants.join(QStringLiteral(", ")));
+    // One a line, as the eigenvalues they come from: three do not fit one.
+    if (constants.isEmpty())
+        out << QStringLiteral("Постоянные времени: нет");
+    else
+        out << QStringLiteral("Постоянные времени:") << constants;
     out << QStringLiteral("Частота затухающих колебаний: ") +
                (frequency.isEmpty() ? QStringLiteral("нет (колебаний нет)") : frequency);
 }

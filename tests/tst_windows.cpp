@@ -1141,6 +1141,10 @@ void TestWindows::analysisWindowFollowsTheBoxes()
                              "Частота затухающих колебаний", "IL6 = 0,0207692 А", "UC2 = 20,7692 В",
                              "предел шага: 11604", "устойчиво", "Число отсчётов: 1000000", "расчёта ещё не было"})
         QVERIFY2(text.contains(QString::fromUtf8(part)), qPrintable(QString::fromUtf8(part) + "\n" + text));
+    // The time constants one a line, under their heading: -1/Re λ.
+    QVERIFY2(text.contains(QStringLiteral("Постоянные времени:\n  τ1 = 0,000191652 с\n  τ2 = 0,000345888 с\n"
+                                          "  τ3 = 0,000345888 с\n")),
+             qPrintable(text));
 
     // It follows the boxes without an error box, and names one that holds no number.
     boxes = errorBoxesOf([] { Form1->Edit4->setText(QStringLiteral("abc")); });
