@@ -23,7 +23,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
-#include <QStyle>
 #include <QWindow>
 
 TForm1 *Form1 = nullptr;
@@ -141,7 +140,9 @@ void TForm1::createControls()
     Label12 = unitLabel("Label12", QStringLiteral("мА"), {348, 161, 22, 19});
 
     BitBtn2 = button(this, "BitBtn2", QStringLiteral("В&ыход"), {535, 320, 81, 41}, QStringLiteral("ВЫХОД"));
-    BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    // Our own glyph: the style's is a set of bitmaps, scaled at other ratios
+    // and slow to load at start-up.
+    BitBtn2->setIcon(QIcon(QStringLiteral(":/assets/close.svg")));
     BitBtn3 =
         button(this, "BitBtn3", QStringLiteral("НАЖМИ МЕНЯ!"), {56, 344, 105, 33}, QStringLiteral("Дать скачок!"));
     BitBtn3->setFont(designFont(Face::TimesNewRoman, 11, true));

@@ -182,6 +182,8 @@ private slots:
     void helpLinesFitTheMemo();
     void helpGlyphIsCrisp_data();
     void helpGlyphIsCrisp();
+    void closeGlyphScales_data();
+    void closeGlyphScales();
     void controlsHaveAccessibleTexts();
     void enterPressesFocusedButton_data();
     void enterPressesFocusedButton();
@@ -846,6 +848,24 @@ void TestWindows::helpGlyphIsCrisp()
         }
     }
     QVERIFY(white > 0);
+}
+
+void TestWindows::closeGlyphScales_data() { helpGlyphIsCrisp_data(); }
+
+void TestWindows::closeGlyphScales()
+{
+    QFETCH(qreal, ratio);
+
+    // Drawn at each ratio from the vector, not scaled from a bitmap: a full
+    // sized, symmetric dark cross on a clear ground.
+    const QSize size = Form1->BitBtn2->iconSize();
+    const QImage image = Form1->BitBtn2->icon().pixmap(size, ratio).toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(image.size(), size * ratio);
+    QCOMPARE(image.mirrored(true, false), image);
+    QCOMPARE(image.mirrored(false, true), image);
+    QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+    const QColor centre = image.pixelColor(image.width() / 2, image.height() / 2);
+    QVERIFY2(centre.alpha() == 255 && centre.lightness() < 80, qPrintable(centre.name(QColor::HexArgb)));
 }
 
 void TestWindows::controlsHaveAccessibleTexts()
