@@ -10,17 +10,25 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
-constexpr QSize kSize(480, 460);
+constexpr QSize kSize(480, 520);
 
 } // namespace
 
+QPoint analysisWindowPlace(const QRect &desktop, const QRect &ownerFrame, QSize frameSize)
+{
+    const int x = std::min(ownerFrame.right() + 1, desktop.right() + 1 - frameSize.width());
+    const int y = std::min(ownerFrame.bottom() + 1 - frameSize.height(), desktop.bottom() + 1 - frameSize.height());
+    return {std::max(x, desktop.left()), std::max(y, desktop.top())};
+}
+
 AnalysisWindow::AnalysisWindow(QWidget *owner)
     : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint), m_text(new QPlainTextEdit(this)),
-      m_placement(new zorvek::FramePlacement(this, [](const QRect &desktop, QSize frame) {
-          return QPoint(desktop.left() + std::max(0, (desktop.width() - frame.width()) / 2),
-                        desktop.top() + std::max(0, (desktop.height() - frame.height()) / 2));
+      m_placement(new zorvek::FramePlacement(this, [owner](const QRect &desktop, QSize frame) {
+          return analysisWindowPlace(desktop, owner->frameGeometry(), frame);
       }))
 {
     setObjectName(QStringLiteral("AnalysisWindow"));

@@ -9,6 +9,11 @@ class ParameterSource;
 
 class QPlainTextEdit;
 
+// Where the analysis window's frame goes: right of the owner's frame, their
+// bottoms level, so that it covers none of the boxes it follows; moved left
+// or up as far as needed to stay on the desktop.
+QPoint analysisWindowPlace(const QRect &desktop, const QRect &ownerFrame, QSize frameSize);
+
 // The analysis of the circuit in the boxes: modeless and on top, it follows
 // the boxes and the runs while it is shown. It reads only what it is handed.
 class AnalysisWindow : public QWidget {

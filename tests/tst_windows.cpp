@@ -195,6 +195,8 @@ private slots:
     void exactSolutionUnderTheTrace();
     void stepAboveTheLimitWarnsInRed();
     void analysisWindowFollowsTheBoxes();
+    void analysisWindowStandsBesideTheBoxes_data();
+    void analysisWindowStandsBesideTheBoxes();
     void legendDocumentsThePicture();
     void pictureToClipboardAndFiles();
     void samplesToCsv();
@@ -1156,6 +1158,8 @@ void TestWindows::analysisWindowFollowsTheBoxes()
     QVERIFY(boxes.isEmpty());
     AnalysisWindow *window = Form1->analysisWindow();
     QVERIFY(window->isVisible());
+    QCOMPARE(window->frameGeometry().topLeft(),
+             analysisWindowPlace(desktop(), Form1->frameGeometry(), window->frameGeometry().size()));
     QString text = window->text();
     for (const char *part : {"dIL6/dt = −5000·IL6 + 5·UC2", "Собственные значения", "Постоянные времени",
                              "Частота затухающих колебаний", "IL6 = 0,0207692 А", "UC2 = 20,7692 В",
@@ -1181,6 +1185,31 @@ void TestWindows::analysisWindowFollowsTheBoxes()
     for (const char *variable : {"IL6: ", "IL7: ", "UC2: "})
         QVERIFY2(text.contains(QRegularExpression(QString::fromUtf8(variable) + QStringLiteral("\\d.* при t = \\d"))),
                  qPrintable(text));
+}
+
+void TestWindows::analysisWindowStandsBesideTheBoxes_data()
+{
+    QTest::addColumn<QRect>("desktop");
+    QTest::addColumn<QRect>("owner");
+    QTest::addColumn<QPoint>("expected");
+
+    // The main window's frame as it stands at the bottom-left; the analysis
+    // window's frame is 490 x 490.
+    QTest::newRow("room on the right") << QRect(0, 0, 1280, 1024) << QRect(0, 538, 649, 446) << QPoint(649, 494);
+    QTest::newRow("too narrow: moved left") << QRect(0, 0, 1024, 768) << QRect(0, 282, 649, 446) << QPoint(534, 238);
+    QTest::newRow("too low: moved up") << QRect(0, 0, 1280, 400) << QRect(0, -46, 649, 446) << QPoint(649, 0);
+    QTest::newRow("desktop away from the origin")
+        << QRect(-1280, 100, 1280, 1024) << QRect(-1280, 638, 649, 446) << QPoint(-631, 594);
+    QTest::newRow("smaller than the window") << QRect(0, 0, 400, 300) << QRect(0, 0, 300, 200) << QPoint(0, 0);
+}
+
+void TestWindows::analysisWindowStandsBesideTheBoxes()
+{
+    QFETCH(QRect, desktop);
+    QFETCH(QRect, owner);
+    QFETCH(QPoint, expected);
+
+    QCOMPARE(analysisWindowPlace(desktop, owner, QSize(490, 490)), expected);
 }
 
 void TestWindows::legendDocumentsThePicture()
