@@ -54,8 +54,7 @@ void AnalysisWindow::showFor(const zorvek::ParameterSource &boxes)
         m_placement->place();
         m_placed = true;
     }
-    raise();
-    activateWindow();
+    zorvek::bringToFront(this);
 }
 
 void AnalysisWindow::refresh(const zorvek::ParameterSource &boxes)

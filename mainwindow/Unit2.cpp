@@ -133,9 +133,7 @@ TAboutBox::TAboutBox(QWidget *owner)
 
 void TAboutBox::showAbout()
 {
-    show();
-    raise();
-    activateWindow();
+    zorvek::bringToFront(this);
     OKButton->setFocus();
 }
 

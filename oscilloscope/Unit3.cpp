@@ -258,8 +258,7 @@ void TForm3::allocateSurface()
 void TForm3::showOscilloscope()
 {
     if (isVisible()) {
-        raise();
-        activateWindow();
+        zorvek::bringToFront(this);
         return;
     }
     show();

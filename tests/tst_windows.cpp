@@ -197,6 +197,8 @@ private slots:
     void analysisWindowFollowsTheBoxes();
     void analysisWindowStandsBesideTheBoxes_data();
     void analysisWindowStandsBesideTheBoxes();
+    void minimisedWindowsComeBack_data();
+    void minimisedWindowsComeBack();
     void legendDocumentsThePicture();
     void pictureToClipboardAndFiles();
     void samplesToCsv();
@@ -1210,6 +1212,40 @@ void TestWindows::analysisWindowStandsBesideTheBoxes()
     QFETCH(QPoint, expected);
 
     QCOMPARE(analysisWindowPlace(desktop, owner, QSize(490, 490)), expected);
+}
+
+void TestWindows::minimisedWindowsComeBack_data()
+{
+    QTest::addColumn<std::function<QWidget *()>>("open");
+
+    QTest::newRow("oscilloscope") << std::function<QWidget *()>([] {
+        QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+        return static_cast<QWidget *>(Form3);
+    });
+    QTest::newRow("about box") << std::function<QWidget *()>([] {
+        QTest::mouseClick(Form1->BitBtn1, Qt::LeftButton);
+        return static_cast<QWidget *>(AboutBox);
+    });
+    QTest::newRow("analysis") << std::function<QWidget *()>([] {
+        Form1->schematicMenu()->actions().first()->trigger();
+        return static_cast<QWidget *>(Form1->analysisWindow());
+    });
+}
+
+void TestWindows::minimisedWindowsComeBack()
+{
+    QFETCH(std::function<QWidget *()>, open);
+
+    // The button or item that opened the window brings it back from the
+    // minimised state, where a tool window has no taskbar entry to click.
+    QWidget *window = open();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window->setWindowState(window->windowState() | Qt::WindowMinimized);
+    QVERIFY(window->isMinimized());
+    QCOMPARE(open(), window);
+    QVERIFY(!window->isMinimized());
+    QVERIFY(window->isVisible());
+    window->hide();
 }
 
 void TestWindows::legendDocumentsThePicture()

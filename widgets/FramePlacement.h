@@ -47,4 +47,9 @@ private:
     int m_corrections = 0;
 };
 
+// Shows the window above the others and makes it active; one that the user
+// minimised comes back first, which a window without a taskbar entry of its
+// own could not do otherwise.
+void bringToFront(QWidget *window);
+
 } // namespace zorvek
