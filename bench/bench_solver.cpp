@@ -135,8 +135,13 @@ int main(int argc, char **argv)
     // above, and each candidate writes arrays of its own.
     std::vector<double> bare6(kSamples), bare7(kSamples), bare2(kSamples);
     std::vector<double> floor6(kSamples), floor7(kSamples), floor2(kSamples);
-    // The curve is kept from one comparison to the next, as the solver's arrays are.
+    // As the oscilloscope asks for it: the errors over the whole run and the
+    // exact response at the samples of its 497 columns, c * (N - 1) / 517.
     ExactCurve exactCurve;
+    constexpr std::size_t kColumns = 496;
+    constexpr std::size_t kClientWidth = 517;
+    for (std::size_t c = 0; c <= kColumns; ++c)
+        exactCurve.at.push_back(c * (kSamples - 1) / kClientWidth);
     bool exactComputed = true;
     const std::vector<Candidate> candidates{
         {"RunTransient",
@@ -184,7 +189,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    if (!exactComputed || exactCurve.UC2.size() != kSamples) {
+    if (!exactComputed || exactCurve.UC2.size() != kColumns + 1) {
         std::fprintf(stderr, "the exact curve of the default run could not be computed\n");
         return 1;
     }

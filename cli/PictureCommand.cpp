@@ -25,7 +25,7 @@ void writeScopePicture(const ParameterSource &boxes, const PictureRequest &reque
     inputs.decimalSeparator = boxes.decimalSeparator();
     for (std::size_t i = 0; i < inputs.boxTexts.size(); ++i)
         inputs.boxTexts[i] = boxes.boxText(static_cast<Box>(i + 1));
-    const auto trace = traceLayer(state, run, inputs, request.options);
+    const auto trace = traceLayer(state, run, inputs, request.options, kScopeClientSize.width());
 
     const auto paint = [&](QPainter &painter) {
         painter.setFont(scopeFont());

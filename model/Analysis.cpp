@@ -156,12 +156,24 @@ struct Largest {
     std::size_t at = 0; // sample index
 };
 
+// Which samples of the exact response a comparison keeps.
+enum class Keep { None, Every, Chosen };
+
+// Where the chosen samples' values go: the next chosen sample, the end of
+// the list, and how many are written.
+struct ChosenSamples {
+    const std::size_t *next = nullptr;
+    const std::size_t *end = nullptr;
+    std::size_t written = 0;
+};
+
 // Samples first .. last of the exact response from x, the state at first:
 // the largest error of each variable, and the curve when it is kept. Leaves x
 // at sample last.
-template <bool KeepCurve>
+template <Keep Kept>
 void followStretch(const ExactStep &step, Real (&x)[3], std::size_t first, std::size_t last,
-                   const double *const (&euler)[3], double *const (&exact)[3], Largest (&largest)[3])
+                   const double *const (&euler)[3], double *const (&exact)[3], Largest (&largest)[3],
+                   ChosenSamples &chosen)
 {
     Real p = x[0], q = x[1], u = x[2];
     // Local copies, which the curve's stores cannot alias.
@@ -171,10 +183,16 @@ void followStretch(const ExactStep &step, Real (&x)[3], std::size_t first, std::
             kept = {static_cast<double>(error), k};
     };
     for (std::size_t k = first;; ++k) {
-        if constexpr (KeepCurve) {
+        if constexpr (Kept == Keep::Every) {
             exact[0][k] = static_cast<double>(p);
             exact[1][k] = static_cast<double>(q);
             exact[2][k] = static_cast<double>(u);
+        } else if constexpr (Kept == Keep::Chosen) {
+            for (; chosen.next != chosen.end && *chosen.next == k; ++chosen.next, ++chosen.written) {
+                exact[0][chosen.written] = static_cast<double>(p);
+                exact[1][chosen.written] = static_cast<double>(q);
+                exact[2][chosen.written] = static_cast<double>(u);
+            }
         }
         keep(l6, std::fabs(euler[0][k] - p), k);
         keep(l7, std::fabs(euler[1][k] - q), k);
@@ -289,14 +307,20 @@ Outcome<EulerErrors> compareWithExact(const CircuitParams &circuit, const Simula
         step.gamma[row] = static_cast<double>(oneStep(row, 3));
     }
 
+    const bool chosenOnly = curve && !curve->at.empty();
+    if (chosenOnly && (!std::is_sorted(curve->at.begin(), curve->at.end()) || curve->at.back() >= count))
+        return Outcome<EulerErrors>::failed("the chosen samples are not the run's, in order");
     double *exact[3] = {nullptr, nullptr, nullptr};
+    ChosenSamples chosen;
     if (curve) {
-        curve->IL6.resize(count);
-        curve->IL7.resize(count);
-        curve->UC2.resize(count);
+        const std::size_t held = chosenOnly ? curve->at.size() : count;
+        curve->IL6.resize(held);
+        curve->IL7.resize(held);
+        curve->UC2.resize(held);
         exact[0] = curve->IL6.data();
         exact[1] = curve->IL7.data();
         exact[2] = curve->UC2.data();
+        chosen = {curve->at.data(), curve->at.data() + curve->at.size(), 0};
     }
     const double *const euler[3] = {run.IL6.data(), run.IL7.data(), run.UC2.data()};
 
@@ -310,10 +334,12 @@ Outcome<EulerErrors> compareWithExact(const CircuitParams &circuit, const Simula
             x[2] = anchor(2);
         }
         const std::size_t last = std::min(count, first + kAnchorInterval) - 1;
-        if (curve)
-            followStretch<true>(step, x, first, last, euler, exact, largest);
+        if (chosenOnly)
+            followStretch<Keep::Chosen>(step, x, first, last, euler, exact, largest, chosen);
+        else if (curve)
+            followStretch<Keep::Every>(step, x, first, last, euler, exact, largest, chosen);
         else
-            followStretch<false>(step, x, first, last, euler, exact, largest);
+            followStretch<Keep::None>(step, x, first, last, euler, exact, largest, chosen);
         // A value that overflowed stays infinite or NaN to the end of its stretch.
         if (!fitsDouble(x[0]) || !fitsDouble(x[1]) || !fitsDouble(x[2]))
             return Outcome<EulerErrors>::failed("the exact response overflows during the run");

@@ -101,11 +101,13 @@ CircuitAnalysis analyseCircuit(const CircuitParams &circuit, double step);
 // of e^(A s) b ds, at t in s; none when A is undefined or x(t) not finite.
 Outcome<CircuitState> exactResponse(const CircuitParams &circuit, double time);
 
-// The exact response at every sample time k h of a run.
+// The exact response at sample times k h of a run: at every sample, or at
+// the chosen ones only.
 struct ExactCurve {
-    std::vector<double> IL6; // A
-    std::vector<double> IL7; // A
-    std::vector<double> UC2; // V
+    std::vector<std::size_t> at; // the samples k, ascending, repeats allowed; empty: every one
+    std::vector<double> IL6;     // A, one value per sample held
+    std::vector<double> IL7;     // A
+    std::vector<double> UC2;     // V
 };
 
 // The largest |Euler - exact| of one variable over a run's samples.
@@ -122,9 +124,10 @@ struct EulerErrors {
 
 // Measures a completed run (samples 0 .. LastIndex, step IntegrationStep)
 // against the exact response of the circuit it was run with. When curve is
-// given, its arrays are sized to the run's and receive the exact response
-// too; otherwise nothing of that size is allocated. None when A is undefined
-// or the exact response is not finite somewhere in the run.
+// given, it receives the exact response at the samples its at names, or at
+// every sample, sized to the run's, when at is empty; otherwise nothing of
+// the run's size is allocated. None when A is undefined, the exact response
+// is not finite somewhere in the run, or at names a sample the run lacks.
 Outcome<EulerErrors> compareWithExact(const CircuitParams &circuit, const SimulationState &run,
                                       ExactCurve *curve = nullptr);
 

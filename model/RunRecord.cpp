@@ -6,8 +6,8 @@ void RunRecord::started()
 {
     m_circuit.reset();
     m_compared = false;
-    m_curve = ExactCurve();
     m_errors = Outcome<EulerErrors>();
+    m_curve.reset();
 }
 
 void RunRecord::completed(const CircuitParams &circuit)
@@ -16,26 +16,37 @@ void RunRecord::completed(const CircuitParams &circuit)
     m_circuit = circuit;
 }
 
-void RunRecord::compare(const SimulationState &state)
+void RunRecord::compare(const SimulationState &state, const std::vector<std::size_t> *samples)
 {
-    if (m_compared || !m_circuit)
+    if (!m_circuit)
         return;
-    m_errors = compareWithExact(*m_circuit, state, &m_curve);
-    if (!m_errors)
-        m_curve = ExactCurve();
+    // Errors that could not be had stay so, for any samples.
+    if (m_compared && (!m_errors || !samples || (m_curve && m_curve->at == *samples)))
+        return;
+    // A pass over the run gives the errors and, when asked for, the chosen
+    // samples of the exact response together.
+    ExactCurve curve;
+    if (samples)
+        curve.at = *samples;
+    m_errors = compareWithExact(*m_circuit, state, samples ? &curve : nullptr);
     m_compared = true;
-}
-
-const ExactCurve *RunRecord::exactCurve(const SimulationState &state)
-{
-    compare(state);
-    return m_compared && m_errors ? &m_curve : nullptr;
+    if (samples && m_errors)
+        m_curve = std::move(curve);
 }
 
 const Outcome<EulerErrors> *RunRecord::errors(const SimulationState &state)
 {
-    compare(state);
+    compare(state, nullptr);
     return m_compared ? &m_errors : nullptr;
+}
+
+const ExactCurve *RunRecord::exactCurve(const SimulationState &state, const std::vector<std::size_t> &samples)
+{
+    // An empty list would ask for every sample.
+    if (samples.empty())
+        return nullptr;
+    compare(state, &samples);
+    return m_curve && m_curve->at == samples ? &*m_curve : nullptr;
 }
 
 RunRecord &lastRun()

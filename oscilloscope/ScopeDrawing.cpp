@@ -23,7 +23,8 @@ void DrawTrace(const zorvek::ScopeInputs &inputs)
 {
     if (!Form3)
         return;
-    const auto trace = zorvek::traceLayer(zorvek::simulationState(), zorvek::lastRun(), inputs, Form3->options());
+    const auto trace =
+        zorvek::traceLayer(zorvek::simulationState(), zorvek::lastRun(), inputs, Form3->options(), Form3->width());
     if (!trace)
         return;
     {

@@ -154,9 +154,9 @@ void TForm3::surfaceDrawn(const zorvek::ScopeInputs &inputs, bool traceShown)
 void TForm3::paintPicture(QPainter &painter) const
 {
     painter.setFont(font());
-    const auto trace = m_traceShown
-                           ? zorvek::traceLayer(zorvek::simulationState(), zorvek::lastRun(), m_shownInputs, m_options)
-                           : std::nullopt;
+    const auto trace = m_traceShown ? zorvek::traceLayer(zorvek::simulationState(), zorvek::lastRun(), m_shownInputs,
+                                                         m_options, width())
+                                    : std::nullopt;
     zorvek::paintScopePicture(painter, size(), m_shownInputs, m_options, trace);
 }
 
@@ -304,9 +304,10 @@ void TForm3::moveCursor(int index, int column)
 
 void TForm3::showColumnReadout(const QHelpEvent *event)
 {
-    const auto trace = m_traceShown && !childAt(event->pos())
-                           ? zorvek::traceLayer(zorvek::simulationState(), zorvek::lastRun(), m_shownInputs, {})
-                           : std::nullopt;
+    const auto trace =
+        m_traceShown && !childAt(event->pos())
+            ? zorvek::traceLayer(zorvek::simulationState(), zorvek::lastRun(), m_shownInputs, {}, width())
+            : std::nullopt;
     const auto text = trace
                           ? zorvek::columnReadout(event->pos().x() - zorvek::kTraceLeft, *trace, width(), m_shownInputs)
                           : std::nullopt;

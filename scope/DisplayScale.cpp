@@ -93,6 +93,17 @@ std::size_t traceSampleIndex(int column, std::int32_t lastIndex, int width, std:
     return std::min(static_cast<std::size_t>(index), sampleCount - 1);
 }
 
+std::vector<std::size_t> traceColumnSamples(std::int32_t lastIndex, int width, std::size_t sampleCount)
+{
+    const int columns = traceColumns(width);
+    if (columns < 1 || sampleCount == 0)
+        return {};
+    std::vector<std::size_t> samples(static_cast<std::size_t>(columns) + 1);
+    for (int c = 1; c <= columns; ++c)
+        samples[static_cast<std::size_t>(c)] = traceSampleIndex(c, lastIndex, width, sampleCount);
+    return samples;
+}
+
 int traceY(double sample, int height, const DisplayScale &scale)
 {
     const long double y =

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // How the oscilloscope maps samples to pixels, derived afresh from the main
 // window's sliders and radio buttons at every redraw.
@@ -97,6 +98,10 @@ int traceColumns(int width);
 // The sample that trace column c (1..width-21) shows, always inside a span of
 // sampleCount samples; 0 for an empty span.
 std::size_t traceSampleIndex(int column, std::int32_t lastIndex, int width, std::size_t sampleCount);
+
+// The samples that columns 0..width-21 show, in order, column 0 the first
+// sample; none when the trace has no columns or the span no samples.
+std::vector<std::size_t> traceColumnSamples(std::int32_t lastIndex, int width, std::size_t sampleCount);
 
 // A sample's row, clamped to +-kTraceFarOff; NaN lies below the picture.
 int traceY(double sample, int height, const DisplayScale &scale);

@@ -71,22 +71,9 @@ void paintGraticule(QPainter &painter, QSize client, const DisplayScale &scale, 
 
 namespace {
 
-void paintWaveform(QPainter &painter, QSize client, const DisplayScale &scale, std::span<const double> samples,
-                   std::int32_t lastIndex, QColor colour)
+// A polyline through one point per column, from column 0 on.
+void drawWaveform(QPainter &painter, const QPolygon &points, QColor colour)
 {
-    const int width = std::min(client.width(), kMaxClientSide);
-    const int columns = width - kTraceLeft;
-    if (samples.empty() || columns < 1)
-        return;
-
-    // One lookup per column, so the cost follows the width, not the run.
-    QPolygon points(columns + 1);
-    points[0] = QPoint(kTraceLeft, traceY(samples[0], client.height(), scale));
-    for (int c = 1; c <= columns; ++c) {
-        const std::size_t index = traceSampleIndex(c, lastIndex, width, samples.size());
-        points[c] = QPoint(kTraceLeft + c, traceY(samples[index], client.height(), scale));
-    }
-
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     // With a flat cap each segment leaves out its end point, which the next
@@ -104,13 +91,31 @@ void paintWaveform(QPainter &painter, QSize client, const DisplayScale &scale, s
 void paintTrace(QPainter &painter, QSize client, const DisplayScale &scale, std::span<const double> samples,
                 std::int32_t lastIndex)
 {
-    paintWaveform(painter, client, scale, samples, lastIndex, kTraceGreen);
+    const int width = std::min(client.width(), kMaxClientSide);
+    const int columns = width - kTraceLeft;
+    if (samples.empty() || columns < 1)
+        return;
+
+    // One lookup per column, so the cost follows the width, not the run.
+    QPolygon points(columns + 1);
+    points[0] = QPoint(kTraceLeft, traceY(samples[0], client.height(), scale));
+    for (int c = 1; c <= columns; ++c) {
+        const std::size_t index = traceSampleIndex(c, lastIndex, width, samples.size());
+        points[c] = QPoint(kTraceLeft + c, traceY(samples[index], client.height(), scale));
+    }
+    drawWaveform(painter, points, kTraceGreen);
 }
 
-void paintExactCurve(QPainter &painter, QSize client, const DisplayScale &scale, std::span<const double> exact,
-                     std::int32_t lastIndex)
+void paintExactCurve(QPainter &painter, QSize client, const DisplayScale &scale, std::span<const double> atColumns)
 {
-    paintWaveform(painter, client, scale, exact, lastIndex, kExactAmber);
+    const int columns = traceColumns(client.width());
+    if (columns < 1 || atColumns.empty())
+        return;
+    const auto shown = static_cast<int>(std::min(atColumns.size(), static_cast<std::size_t>(columns) + 1));
+    QPolygon points(shown);
+    for (int c = 0; c < shown; ++c)
+        points[c] = QPoint(kTraceLeft + c, traceY(atColumns[static_cast<std::size_t>(c)], client.height(), scale));
+    drawWaveform(painter, points, kExactAmber);
 }
 
 void paintNote(QPainter &painter, QSize client, const std::vector<NoteLine> &lines)

@@ -30,9 +30,9 @@ void paintTrace(QPainter &painter, QSize client, const DisplayScale &scale, std:
                 std::int32_t lastIndex);
 
 // The exact response in the same scale and columns as the trace, in a colour
-// of its own; drawn before the trace, which lies over it.
-void paintExactCurve(QPainter &painter, QSize client, const DisplayScale &scale, std::span<const double> exact,
-                     std::int32_t lastIndex);
+// of its own; drawn before the trace, which lies over it. atColumns holds its
+// value at the sample each column shows (traceColumnSamples), column 0 first.
+void paintExactCurve(QPainter &painter, QSize client, const DisplayScale &scale, std::span<const double> atColumns);
 
 // One line of a note in the picture's corner, UTF-8; a warning is red.
 struct NoteLine {

@@ -142,7 +142,7 @@ void paintCursorReadout(QPainter &painter, QSize client, const std::vector<std::
 } // namespace
 
 std::optional<TraceLayer> traceLayer(const SimulationState &state, RunRecord &run, const ScopeInputs &inputs,
-                                     const ScopeOptions &options)
+                                     const ScopeOptions &options, int width)
 {
     if (!state.TraceReady || !inputs.signal)
         return std::nullopt;
@@ -153,9 +153,11 @@ std::optional<TraceLayer> traceLayer(const SimulationState &state, RunRecord &ru
     layer.lastIndex = state.LastIndex;
     layer.step = state.IntegrationStep;
     if (options.exactSolution) {
-        if (const ExactCurve *exact = run.exactCurve(state)) {
+        // Only the samples the columns show: a copy of the whole run would
+        // double the memory a long one holds.
+        if (const ExactCurve *exact = run.exactCurve(state, traceColumnSamples(state.LastIndex, width, length))) {
             const std::vector<double> &curve = signalOf(signal, exact->IL6, exact->IL7, exact->UC2);
-            layer.exact = std::span<const double>(curve.data(), std::min(length, curve.size()));
+            layer.exact = std::span<const double>(curve);
         }
         layer.note = exactSolutionNote(signal, state, run, inputs.decimalSeparator);
     }
@@ -260,7 +262,7 @@ void paintTraceLayer(QPainter &painter, QSize client, const ScopeInputs &inputs,
     const DisplayScale scale =
         makeDisplayScale(inputs.gainPosition, inputs.shiftPosition, inputs.signal.value_or(Signal::IL6));
     if (!trace.exact.empty())
-        paintExactCurve(painter, client, scale, trace.exact, trace.lastIndex);
+        paintExactCurve(painter, client, scale, trace.exact);
     paintTrace(painter, client, scale, trace.samples, trace.lastIndex);
     // The lines lie over the trace but under the corner texts, which they
     // would otherwise cross.

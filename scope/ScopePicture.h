@@ -28,14 +28,15 @@ struct TraceLayer {
     std::span<const double> samples; // the shown signal
     std::int32_t lastIndex = 0;
     double step = 0;               // h, s: sample k lies at time k*h
-    std::span<const double> exact; // the exact response, when it is shown
+    std::span<const double> exact; // the exact response at the columns' samples, when it is shown
     std::vector<NoteLine> note;    // the corner note, when the exact response is shown
 };
 
-// What the run shows for these inputs and options, or nothing when its trace
-// is not ready or no signal is selected. The spans point into state and run.
+// What the run shows for these inputs and options in a client area of this
+// width, or nothing when its trace is not ready or no signal is selected.
+// The spans point into state and run.
 std::optional<TraceLayer> traceLayer(const SimulationState &state, RunRecord &run, const ScopeInputs &inputs,
-                                     const ScopeOptions &options);
+                                     const ScopeOptions &options, int width);
 
 // The legend: the ten boxes as typed with their units, the signal, and the
 // scale in units per division, in the inputs' separator.

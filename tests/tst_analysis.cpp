@@ -136,6 +136,7 @@ private slots:
     void losslessCircuitFollowsItsClosedForm();
     void exactCurveAgreesWithRungeKutta_data();
     void exactCurveAgreesWithRungeKutta();
+    void chosenSamplesAreTheCurvesOwn();
     void eulerErrorHalvesWithTheStep();
     void stepLimitSeparatesDecayFromGrowth_data();
     void stepLimitSeparatesDecayFromGrowth();
@@ -350,6 +351,42 @@ void TestAnalysis::exactCurveAgreesWithRungeKutta()
     const Outcome<CircuitState> last = exactResponse(c, static_cast<double>((count - 1) * h));
     QVERIFY(last);
     QVERIFY(std::fabs(last->UC2 - curve.UC2.back()) <= 1e-12L * largest[2]);
+}
+
+void TestAnalysis::chosenSamplesAreTheCurvesOwn()
+{
+    // 40,000 samples: the chosen ones lie in several of the curve's stretches.
+    Boxes boxes;
+    boxes[Box::AnalysisTime] = "0,04";
+    const CircuitParams c = circuitOf(boxes);
+    SimulationState run;
+    RunTransient(run, boxes);
+    ExactCurve every;
+    const Outcome<EulerErrors> all = compareWithExact(c, run, &every);
+    QVERIFY2(all, all.reason.c_str());
+
+    // Repeats, the first and the last sample, and both sides of a stretch's end.
+    ExactCurve chosen;
+    chosen.at = {0, 0, 1, 16383, 16384, 16384, 23456, 39999};
+    const Outcome<EulerErrors> some = compareWithExact(c, run, &chosen);
+    QVERIFY2(some, some.reason.c_str());
+    QCOMPARE(chosen.IL6.size(), chosen.at.size());
+    for (std::size_t i = 0; i < chosen.at.size(); ++i) {
+        const std::size_t k = chosen.at[i];
+        QCOMPARE(chosen.IL6[i], every.IL6[k]);
+        QCOMPARE(chosen.IL7[i], every.IL7[k]);
+        QCOMPARE(chosen.UC2[i], every.UC2[k]);
+    }
+    // The errors are the run's, whichever samples are kept.
+    QCOMPARE(some->IL6.max, all->IL6.max);
+    QCOMPARE(some->UC2.at, all->UC2.at);
+
+    // Samples out of order or beyond the run are refused, not read past it.
+    for (const std::vector<std::size_t> &wrong : {std::vector<std::size_t>{5, 4}, std::vector<std::size_t>{40000}}) {
+        ExactCurve refused;
+        refused.at = wrong;
+        QVERIFY(!compareWithExact(c, run, &refused));
+    }
 }
 
 void TestAnalysis::eulerErrorHalvesWithTheStep()

@@ -193,6 +193,7 @@ private slots:
     void contextMenusOfferTheAnalysis();
     void plainPictureUnchangedWithoutOverlay();
     void exactSolutionUnderTheTrace();
+    void exactSolutionNeedsNoCopyOfTheRun();
     void stepAboveTheLimitWarnsInRed();
     void analysisWindowFollowsTheBoxes();
     void analysisWindowStandsBesideTheBoxes_data();
@@ -1138,6 +1139,54 @@ void TestWindows::exactSolutionUnderTheTrace()
     QCOMPARE(pixelsOf(Form3->surface(), amber), 0);
 }
 
+void TestWindows::exactSolutionNeedsNoCopyOfTheRun()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("an address-space limit cannot be set under AddressSanitizer");
+#endif
+    // A run of 10,000,000 samples, 240 MB, with too little address space left for
+    // a second copy of it: the overlay and the analysis window still show
+    // the exact response and Euler's errors, without an error box.
+    Form3->showOscilloscope();
+    QVERIFY(QTest::qWaitForWindowExposed(Form3));
+    // Negative step and time, with L6, L7 and C2 negated: a stable run past
+    // the step/time rule's usual bound.
+    Form1->Edit2->setText(QStringLiteral("-10"));
+    Form1->Edit1->setText(QStringLiteral("-1"));
+    for (QLineEdit *box : {Form1->Edit4, Form1->Edit6, Form1->Edit8})
+        box->setText(QLatin1Char('-') + box->text());
+    QVERIFY(errorBoxesOf([] { QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton); }).isEmpty());
+    QCOMPARE(state().LastIndex, 9'999'999);
+    rlimit saved{};
+    QVERIFY(getrlimit(RLIMIT_AS, &saved) == 0);
+    rlimit limited = saved;
+    limited.rlim_cur = addressSpaceInUse() + (100ul << 20);
+    QVERIFY(setrlimit(RLIMIT_AS, &limited) == 0);
+    std::optional<zorvek::TraceLayer> trace;
+    const QList<ShownBox> boxes = errorBoxesOf([&trace] {
+        Form3->exactSolutionAction()->setChecked(true);
+        Form1->schematicMenu()->actions().first()->trigger();
+        trace = zorvek::traceLayer(state(), zorvek::lastRun(), Form1->scopeInputs(), Form3->options(), Form3->width());
+    });
+    setrlimit(RLIMIT_AS, &saved);
+    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.value(0).text));
+    // The exact response at each column's sample, under a trace that covers
+    // it at this step, and Euler's error in the corner.
+    QVERIFY(trace);
+    QCOMPARE(trace->exact.size(), std::size_t(Form3->width() - 21 + 1));
+    QVERIFY(!trace->note.empty());
+    QVERIFY2(QString::fromStdString(trace->note.front().text).startsWith(QStringLiteral("Погрешность Эйлера: ")),
+             trace->note.front().text.c_str());
+    const QString analysis = Form1->analysisWindow()->text();
+    QVERIFY2(analysis.contains(QRegularExpression(QStringLiteral("IL6: \\d.* при t = -\\d"))), qPrintable(analysis));
+    Form1->analysisWindow()->hide();
+    Form3->exactSolutionAction()->setChecked(false);
+    for (QLineEdit *box : {Form1->Edit4, Form1->Edit6, Form1->Edit8})
+        box->setText(box->text().mid(1));
+    Form1->Edit2->setText(QStringLiteral("1"));
+    Form1->Edit1->setText(QStringLiteral("1"));
+}
+
 void TestWindows::stepAboveTheLimitWarnsInRed()
 {
     Form3->showOscilloscope();
@@ -1610,7 +1659,7 @@ void TestWindows::cursorReadoutFromTheSamples()
         "Δ" + name.toStdString() + " = " + zorvek::formatWithPrefix(samples[second] - samples[first], u, ","),
     };
     const zorvek::ScopeInputs inputs = Form1->scopeInputs();
-    const auto trace = zorvek::traceLayer(state(), zorvek::lastRun(), inputs, {});
+    const auto trace = zorvek::traceLayer(state(), zorvek::lastRun(), inputs, {}, Form3->width());
     QVERIFY(trace);
     QCOMPARE(asList(zorvek::cursorReadoutLines(cursors, &*trace, Form3->width(), inputs)), asList(expected));
 
