@@ -1,6 +1,7 @@
 // A seeded random walk over the real windows: boxes typed into and set, radio
 // buttons, sliders, runs, the oscilloscope shown, hidden and photographed with
-// the dialog cancelled, every error box closed as it appears. After every step
+// the dialog cancelled, its overlays, cursors and tooltip, the analysis
+// window, every error box closed as it appears. After every step
 // the program's invariants are checked; a failure prints the seed and the last
 // steps, so that ZORVEK_MONKEY_SEED=<seed> replays the walk exactly.
 //
@@ -8,6 +9,7 @@
 // ZORVEK_MONKEY_STEPS (the number of steps, default 20000),
 // ZORVEK_MONKEY_TRACE=1 (print every step as it is taken, for a crash replay).
 
+#include "analysiswindow/AnalysisWindow.h"
 #include "mainwindow/Startup.h"
 #include "mainwindow/Unit1.h"
 #include "mainwindow/Unit2.h"
@@ -25,6 +27,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -34,6 +37,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <algorithm>
 #include <array>
@@ -705,8 +709,45 @@ void Walk::queueRandomStep()
                  if (m_tally.dialogs != dialogs + 1)
                      fail(QStringLiteral("the screenshot opened %1 dialogs").arg(m_tally.dialogs - dialogs));
              }});
-    } else if (roll < 960) {
+    } else if (roll < 940) {
         m_queued.push_back({QStringLiteral("repaint Form1"), Kind::Keeps, [] { Form1->repaint(); }});
+    } else if (roll < 965) {
+        // What the oscilloscope's menu switches on draws over the same runs.
+        QAction *option = pick(std::array{Form3->exactSolutionAction(), Form3->legendAction(), Form3->cursorsAction()});
+        m_queued.push_back(
+            {QStringLiteral("toggle %1").arg(option->text()), Kind::Keeps, [option] { option->toggle(); }});
+    } else if (roll < 980) {
+        const int x = below(Form3->width() + 20) - 10;
+        const int y = below(Form3->height());
+        const bool drag = chance(0.5);
+        m_queued.push_back({QStringLiteral("%1 at %2,%3 on Form3, keys")
+                                .arg(drag ? QStringLiteral("drag") : QStringLiteral("tooltip"))
+                                .arg(x)
+                                .arg(y),
+                            Kind::Keeps, [drag, x, y] {
+                                if (!Form3->isVisible())
+                                    return;
+                                const QPoint at(x, y);
+                                if (drag) {
+                                    QTest::mousePress(Form3, Qt::LeftButton, {}, at);
+                                    QTest::mouseMove(Form3, at + QPoint(17, 0));
+                                    QTest::mouseRelease(Form3, Qt::LeftButton, {}, at + QPoint(17, 0));
+                                    for (const Qt::Key key : {Qt::Key_Left, Qt::Key_Tab, Qt::Key_Right})
+                                        QTest::keyClick(Form3, key);
+                                } else {
+                                    QHelpEvent hover(QEvent::ToolTip, at, Form3->mapToGlobal(at));
+                                    QCoreApplication::sendEvent(Form3, &hover);
+                                    QToolTip::hideText();
+                                }
+                            }});
+    } else if (roll < 985) {
+        m_queued.push_back({QStringLiteral("analysis window"), Kind::Keeps, [] {
+                                AnalysisWindow *window = Form1->analysisWindow();
+                                if (window->isVisible())
+                                    window->hide();
+                                else
+                                    Form1->schematicMenu()->actions().first()->trigger();
+                            }});
     } else {
         m_queued.push_back({QStringLiteral("about box"), Kind::Keeps, [] {
                                 if (AboutBox->isVisible())
