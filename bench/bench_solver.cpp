@@ -138,10 +138,11 @@ int main(int argc, char **argv)
     // As the oscilloscope asks for it: the errors over the whole run and the
     // exact response at the samples of its 497 columns, c * (N - 1) / 517.
     ExactCurve exactCurve;
+    exactCurve.at.emplace();
     constexpr std::size_t kColumns = 496;
     constexpr std::size_t kClientWidth = 517;
     for (std::size_t c = 0; c <= kColumns; ++c)
-        exactCurve.at.push_back(c * (kSamples - 1) / kClientWidth);
+        exactCurve.at->push_back(c * (kSamples - 1) / kClientWidth);
     bool exactComputed = true;
     const std::vector<Candidate> candidates{
         {"RunTransient",

@@ -307,20 +307,22 @@ Outcome<EulerErrors> compareWithExact(const CircuitParams &circuit, const Simula
         step.gamma[row] = static_cast<double>(oneStep(row, 3));
     }
 
-    const bool chosenOnly = curve && !curve->at.empty();
-    if (chosenOnly && (!std::is_sorted(curve->at.begin(), curve->at.end()) || curve->at.back() >= count))
+    const std::vector<std::size_t> *chosenOnly = curve && curve->at ? &*curve->at : nullptr;
+    if (chosenOnly && (!std::is_sorted(chosenOnly->begin(), chosenOnly->end()) ||
+                       (!chosenOnly->empty() && chosenOnly->back() >= count)))
         return Outcome<EulerErrors>::failed("the chosen samples are not the run's, in order");
     double *exact[3] = {nullptr, nullptr, nullptr};
     ChosenSamples chosen;
     if (curve) {
-        const std::size_t held = chosenOnly ? curve->at.size() : count;
+        const std::size_t held = chosenOnly ? chosenOnly->size() : count;
         curve->IL6.resize(held);
         curve->IL7.resize(held);
         curve->UC2.resize(held);
         exact[0] = curve->IL6.data();
         exact[1] = curve->IL7.data();
         exact[2] = curve->UC2.data();
-        chosen = {curve->at.data(), curve->at.data() + curve->at.size(), 0};
+        if (chosenOnly)
+            chosen = {chosenOnly->data(), chosenOnly->data() + chosenOnly->size(), 0};
     }
     const double *const euler[3] = {run.IL6.data(), run.IL7.data(), run.UC2.data()};
 

@@ -104,10 +104,10 @@ Outcome<CircuitState> exactResponse(const CircuitParams &circuit, double time);
 // The exact response at sample times k h of a run: at every sample, or at
 // the chosen ones only.
 struct ExactCurve {
-    std::vector<std::size_t> at; // the samples k, ascending, repeats allowed; empty: every one
-    std::vector<double> IL6;     // A, one value per sample held
-    std::vector<double> IL7;     // A
-    std::vector<double> UC2;     // V
+    std::optional<std::vector<std::size_t>> at; // the samples k, ascending, repeats allowed; none: every one
+    std::vector<double> IL6;                    // A, one value per sample held
+    std::vector<double> IL7;                    // A
+    std::vector<double> UC2;                    // V
 };
 
 // The largest |Euler - exact| of one variable over a run's samples.
@@ -125,7 +125,7 @@ struct EulerErrors {
 // Measures a completed run (samples 0 .. LastIndex, step IntegrationStep)
 // against the exact response of the circuit it was run with. When curve is
 // given, it receives the exact response at the samples its at names, or at
-// every sample, sized to the run's, when at is empty; otherwise nothing of
+// every sample, sized to the run's, when at names none; otherwise nothing of
 // the run's size is allocated. None when A is undefined, the exact response
 // is not finite somewhere in the run, or at names a sample the run lacks.
 Outcome<EulerErrors> compareWithExact(const CircuitParams &circuit, const SimulationState &run,

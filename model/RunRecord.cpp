@@ -21,7 +21,7 @@ void RunRecord::compare(const SimulationState &state, const std::vector<std::siz
     if (!m_circuit)
         return;
     // Errors that could not be had stay so, for any samples.
-    if (m_compared && (!m_errors || !samples || (m_curve && m_curve->at == *samples)))
+    if (m_compared && (!m_errors || !samples || (m_curve && *m_curve->at == *samples)))
         return;
     // A pass over the run gives the errors and, when asked for, the chosen
     // samples of the exact response together.
@@ -42,11 +42,8 @@ const Outcome<EulerErrors> *RunRecord::errors(const SimulationState &state)
 
 const ExactCurve *RunRecord::exactCurve(const SimulationState &state, const std::vector<std::size_t> &samples)
 {
-    // An empty list would ask for every sample.
-    if (samples.empty())
-        return nullptr;
     compare(state, &samples);
-    return m_curve && m_curve->at == samples ? &*m_curve : nullptr;
+    return m_curve && *m_curve->at == samples ? &*m_curve : nullptr;
 }
 
 RunRecord &lastRun()

@@ -367,12 +367,12 @@ void TestAnalysis::chosenSamplesAreTheCurvesOwn()
 
     // Repeats, the first and the last sample, and both sides of a stretch's end.
     ExactCurve chosen;
-    chosen.at = {0, 0, 1, 16383, 16384, 16384, 23456, 39999};
+    chosen.at = std::vector<std::size_t>{0, 0, 1, 16383, 16384, 16384, 23456, 39999};
     const Outcome<EulerErrors> some = compareWithExact(c, run, &chosen);
     QVERIFY2(some, some.reason.c_str());
-    QCOMPARE(chosen.IL6.size(), chosen.at.size());
-    for (std::size_t i = 0; i < chosen.at.size(); ++i) {
-        const std::size_t k = chosen.at[i];
+    QCOMPARE(chosen.IL6.size(), chosen.at->size());
+    for (std::size_t i = 0; i < chosen.at->size(); ++i) {
+        const std::size_t k = (*chosen.at)[i];
         QCOMPARE(chosen.IL6[i], every.IL6[k]);
         QCOMPARE(chosen.IL7[i], every.IL7[k]);
         QCOMPARE(chosen.UC2[i], every.UC2[k]);
