@@ -1,6 +1,7 @@
 #include "analysiswindow/AnalysisReport.h"
 
 #include "model/Analysis.h"
+#include "model/Errors.h"
 #include "model/NumberText.h"
 
 #include <QStringList>
@@ -187,7 +188,7 @@ QString analysisReport(const ParameterSource &boxes, SimulationState &state, Run
         }
         out << (isNumber ? QStringLiteral("В поле «%1» число вне диапазона: «%2».")
                          : QStringLiteral("В поле «%1» не число: «%2»."))
-                   .arg(boxCaption(error.box()), QString::fromStdString(text));
+                   .arg(boxCaption(error.box()), QString::fromStdString(isolated(text)));
         out << QStringLiteral("Анализ появится, когда в поле будет число.");
         return out.join(QLatin1Char('\n'));
     }

@@ -1,5 +1,7 @@
 #include "model/Analysis.h"
 
+#include "model/NumberText.h"
+
 #include <Eigen/Dense>
 #include <unsupported/Eigen/MatrixFunctions>
 
@@ -27,7 +29,7 @@ double readBox(const ParameterSource &boxes, Box box)
     try {
         return readStoredValue(boxes, box);
     } catch (const Error &error) {
-        throw BoxError(box, error.what());
+        throw BoxError(box, error);
     }
 }
 
@@ -233,7 +235,12 @@ AnalysisInputs readAnalysisInputs(const ParameterSource &boxes)
     inputs.circuit.R6 = readBox(boxes, Box::R6);
     inputs.circuit.C2 = readBox(boxes, Box::C2);
     inputs.circuit.I8 = readBox(boxes, Box::I8);
-    readBox(boxes, Box::R4);
+    // As a run reads it: R4 is in no equation, so it only has to be a number.
+    try {
+        readNumber(boxes.boxText(Box::R4), boxes.decimalSeparator());
+    } catch (const Error &error) {
+        throw BoxError(Box::R4, error);
+    }
     return inputs;
 }
 

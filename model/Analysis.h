@@ -21,11 +21,14 @@ namespace zorvek {
 // says which box it came from.
 class BoxError : public Error {
 public:
-    BoxError(Box box, const std::string &message) : Error(message), m_box(box) {}
+    // The failure of reading the box, with its message as shown.
+    BoxError(Box box, const Error &cause) : Error(cause.what()), m_box(box), m_shown(cause.shownText()) {}
     Box box() const { return m_box; }
+    std::string shownText() const override { return m_shown; }
 
 private:
     Box m_box;
+    std::string m_shown;
 };
 
 // A value that may not exist or may not be computable, with the reason.

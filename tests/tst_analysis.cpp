@@ -145,6 +145,7 @@ private slots:
     void overflowingResponseIsNotANumber();
     void readingFailuresNameTheirBox_data();
     void readingFailuresNameTheirBox();
+    void analysisReadsTheBoxesAsARunDoes();
     void failingSampleCountKeepsTheRest_data();
     void failingSampleCountKeepsTheRest();
 };
@@ -545,6 +546,31 @@ void TestAnalysis::readingFailuresNameTheirBox()
         QCOMPARE(QString::fromStdString(error.what()), message);
     }
     QCOMPARE(QString::fromStdString(runFailure(boxes)), message);
+}
+
+void TestAnalysis::analysisReadsTheBoxesAsARunDoes()
+{
+    // R4 is in no equation: a run only asks that it be a number, however
+    // large, and so does the analysis.
+    const Boxes huge = boxesWith({{int(Box::R4), "1E400"}});
+    QCOMPARE(runFailure(huge), std::string());
+    QCOMPARE(readAnalysisInputs(huge).circuit.R3, readAnalysisInputs(Boxes()).circuit.R3);
+
+    // A failure shows the typed text as the run's error box does, isolated.
+    const Boxes turned = boxesWith({{int(Box::E1), "\u202Eabc"}});
+    try {
+        readAnalysisInputs(turned);
+        QFAIL("read");
+    } catch (const BoxError &error) {
+        SimulationState state;
+        try {
+            RunTransient(state, turned);
+            QFAIL("run");
+        } catch (const Error &run) {
+            QCOMPARE(error.shownText(), run.shownText());
+            QVERIFY(error.shownText() != error.what());
+        }
+    }
 }
 
 void TestAnalysis::failingSampleCountKeepsTheRest_data()

@@ -13,7 +13,6 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QTemporaryDir>
 
 #include <array>
 #include <string>
@@ -225,6 +224,9 @@ void TestCli::failuresExitWithTheirMessage_data()
 
     QTest::newRow("box with no number") << QStringList{"--analysis", "--L6", "abc"} << 1
                                         << QByteArray("'abc' is not a valid floating point value.\n");
+    QTest::newRow("direction control, isolated")
+        << QStringList{"--analysis", "--E1", "\u202Eabc"} << 1
+        << QByteArray("'\u2068\u202Eabc\u2069' is not a valid floating point value.\n");
     QTest::newRow("comma under a point locale")
         << QStringList{"--analysis", "--E1", "0,2"} << 1 << QByteArray("'0,2' is not a valid floating point value.\n");
     QTest::newRow("zero step") << QStringList{"--analysis", "--step", "0"} << 1

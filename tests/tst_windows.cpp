@@ -993,6 +993,15 @@ void TestWindows::typedDirectionMarksStayQuoted()
     const QList<ShownBox> plain = errorBoxesOf([] { Form1->Edit1->setText(QStringLiteral("абв")); });
     QCOMPARE(plain.size(), 1);
     QCOMPARE(plain[0].text, QStringLiteral("'абв' is not a valid floating point value."));
+    Form1->Edit1->setText(QStringLiteral("1"));
+
+    // The analysis window quotes a box's text in the same way.
+    Form1->Edit3->setText(QStringLiteral("\u202Eabc"));
+    Form1->schematicMenu()->actions().first()->trigger();
+    QVERIFY2(Form1->analysisWindow()->text().contains(QStringLiteral("«\u2068\u202Eabc\u2069»")),
+             qPrintable(Form1->analysisWindow()->text()));
+    Form1->analysisWindow()->hide();
+    Form1->Edit3->setText(QStringLiteral("30"));
 }
 
 namespace {
