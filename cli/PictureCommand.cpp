@@ -17,14 +17,7 @@ void writeScopePicture(const ParameterSource &boxes, const PictureRequest &reque
     RunTransient(state, boxes);
     run.completed(readCircuitParams(boxes));
 
-    ScopeInputs inputs;
-    inputs.gainPosition = request.gainPosition;
-    inputs.shiftPosition = request.shiftPosition;
-    inputs.signal = request.signal;
-    inputs.analysisTimeText = boxes.boxText(Box::AnalysisTime);
-    inputs.decimalSeparator = boxes.decimalSeparator();
-    for (std::size_t i = 0; i < inputs.boxTexts.size(); ++i)
-        inputs.boxTexts[i] = boxes.boxText(static_cast<Box>(i + 1));
+    const ScopeInputs inputs = scopeInputsOf(boxes, request.gainPosition, request.shiftPosition, request.signal);
     const auto trace = traceLayer(state, run, inputs, request.options, kScopeClientSize.width());
 
     const auto paint = [&](QPainter &painter) {

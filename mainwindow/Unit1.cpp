@@ -6,6 +6,7 @@
 #include "model/Transient.h"
 #include "oscilloscope/ScopeDrawing.h"
 #include "oscilloscope/Unit3.h"
+#include "scope/ScopePicture.h"
 #include "widgets/Assets.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/Fonts.h"
@@ -345,18 +346,11 @@ void TForm1::closeEvent(QCloseEvent *event)
 
 zorvek::ScopeInputs TForm1::scopeInputs() const
 {
-    zorvek::ScopeInputs inputs;
-    inputs.gainPosition = TrackBar1->value();
-    inputs.shiftPosition = TrackBar2->value();
-    inputs.signal = RadioButton1->isChecked()   ? std::optional(zorvek::Signal::IL6)
-                    : RadioButton2->isChecked() ? std::optional(zorvek::Signal::IL7)
-                    : RadioButton3->isChecked() ? std::optional(zorvek::Signal::UC2)
-                                                : std::nullopt;
-    inputs.analysisTimeText = boxText(Box::AnalysisTime);
-    inputs.decimalSeparator = m_decimalSeparator;
-    for (std::size_t i = 0; i < inputs.boxTexts.size(); ++i)
-        inputs.boxTexts[i] = boxText(static_cast<Box>(i + 1));
-    return inputs;
+    const std::optional<zorvek::Signal> signal = RadioButton1->isChecked()   ? std::optional(zorvek::Signal::IL6)
+                                                 : RadioButton2->isChecked() ? std::optional(zorvek::Signal::IL7)
+                                                 : RadioButton3->isChecked() ? std::optional(zorvek::Signal::UC2)
+                                                                             : std::nullopt;
+    return zorvek::scopeInputsOf(*this, TrackBar1->value(), TrackBar2->value(), signal);
 }
 
 void TForm1::FormCreate() { zorvek::simulationState().TraceReady = false; }

@@ -47,9 +47,8 @@ struct ScopeInputs {
     int gainPosition = 1000;                    // the gain slider, 1..2000
     int shiftPosition = 50;                     // the shift slider, 0..100
     std::optional<Signal> signal = Signal::IL6; // the checked radio button's
-    std::string analysisTimeText = "1";         // the analysis-time box, as typed (ms)
     std::string decimalSeparator = ",";         // the user's
-    std::array<std::string, 10> boxTexts;       // Edit1..Edit10 as typed, for the legend
+    std::array<std::string, 10> boxTexts;       // Edit1..Edit10 as typed: the time labels', the legend's
 };
 
 // The graticule's arithmetic for one client size, in the client's pixels

@@ -25,6 +25,11 @@ const std::vector<double> &signalOf(Signal signal, const std::vector<double> &il
     return signal == Signal::IL7 ? il7 : signal == Signal::UC2 ? uc2 : il6;
 }
 
+const std::string &boxTextOf(const ScopeInputs &inputs, Box box)
+{
+    return inputs.boxTexts[static_cast<std::size_t>(box) - 1];
+}
+
 const char *unitOf(Signal signal) { return signal == Signal::UC2 ? "В" : "А"; }
 
 const char *nameOf(Signal signal) { return signal == Signal::IL7 ? "IL7" : signal == Signal::UC2 ? "UC2" : "IL6"; }
@@ -141,6 +146,19 @@ void paintCursorReadout(QPainter &painter, QSize client, const std::vector<std::
 
 } // namespace
 
+ScopeInputs scopeInputsOf(const ParameterSource &boxes, int gainPosition, int shiftPosition,
+                          std::optional<Signal> signal)
+{
+    ScopeInputs inputs;
+    inputs.gainPosition = gainPosition;
+    inputs.shiftPosition = shiftPosition;
+    inputs.signal = signal;
+    inputs.decimalSeparator = boxes.decimalSeparator();
+    for (std::size_t i = 0; i < inputs.boxTexts.size(); ++i)
+        inputs.boxTexts[i] = boxes.boxText(static_cast<Box>(i + 1));
+    return inputs;
+}
+
 std::optional<TraceLayer> traceLayer(const SimulationState &state, RunRecord &run, const ScopeInputs &inputs,
                                      const ScopeOptions &options, int width)
 {
@@ -175,7 +193,7 @@ std::vector<std::string> legendLines(const ScopeInputs &inputs)
         {Box::E1, "E1", "В"},   {Box::L6, "L6", "Гн"}, {Box::R3, "R3", "кОм"}, {Box::C2, "C2", "мкФ"},
         {Box::R4, "R4", "кОм"}, {Box::L7, "L7", "Гн"}, {Box::R6, "R6", "Ом"},  {Box::I8, "I8", "мА"},
     };
-    const auto text = [&](Box box) { return inputs.boxTexts[static_cast<std::size_t>(box) - 1]; };
+    const auto text = [&](Box box) { return boxTextOf(inputs, box); };
     std::vector<std::string> lines;
     lines.reserve(std::size(kElements) + 4);
     for (const Entry &entry : kElements)
@@ -227,33 +245,31 @@ std::optional<std::string> columnReadout(int column, const TraceLayer &trace, in
 
 namespace {
 
-// The graticule layer; traceFollows leaves out the no-trace readout that the
-// trace layer would cover at once, so that an SVG holds no hidden text.
-void paintGraticuleLayer(QPainter &painter, QSize client, const ScopeInputs &inputs, const ScopeOptions &options,
-                         bool traceFollows)
+// The graticule alone, its time labels from the analysis-time box.
+void paintPlainGraticule(QPainter &painter, QSize client, const ScopeInputs &inputs)
 {
     std::optional<long double> analysisTime;
     try {
-        analysisTime = readNumber(inputs.analysisTimeText, inputs.decimalSeparator);
+        analysisTime = readNumber(boxTextOf(inputs, Box::AnalysisTime), inputs.decimalSeparator);
     } catch (const ConversionError &) {
         // No number, no time labels; the box's own handler reports it.
     }
     const DisplayScale scale =
         makeDisplayScale(inputs.gainPosition, inputs.shiftPosition, inputs.signal.value_or(Signal::IL6));
     paintGraticule(painter, client, scale, analysisTime, inputs.decimalSeparator);
-    if (options.cursors)
-        paintCursorLines(painter, client, *options.cursors);
-    if (options.legend)
-        paintLegend(painter, inputs);
-    if (options.cursors && !traceFollows)
-        paintCursorReadout(painter, client, cursorReadoutLines(*options.cursors, nullptr, client.width(), inputs));
 }
 
 } // namespace
 
 void paintGraticuleLayer(QPainter &painter, QSize client, const ScopeInputs &inputs, const ScopeOptions &options)
 {
-    paintGraticuleLayer(painter, client, inputs, options, false);
+    paintPlainGraticule(painter, client, inputs);
+    if (options.cursors)
+        paintCursorLines(painter, client, *options.cursors);
+    if (options.legend)
+        paintLegend(painter, inputs);
+    if (options.cursors)
+        paintCursorReadout(painter, client, cursorReadoutLines(*options.cursors, nullptr, client.width(), inputs));
 }
 
 void paintTraceLayer(QPainter &painter, QSize client, const ScopeInputs &inputs, const ScopeOptions &options,
@@ -278,9 +294,14 @@ void paintTraceLayer(QPainter &painter, QSize client, const ScopeInputs &inputs,
 void paintScopePicture(QPainter &painter, QSize client, const ScopeInputs &inputs, const ScopeOptions &options,
                        const std::optional<TraceLayer> &trace)
 {
-    paintGraticuleLayer(painter, client, inputs, options, trace.has_value());
-    if (trace)
-        paintTraceLayer(painter, client, inputs, options, *trace);
+    if (!trace) {
+        paintGraticuleLayer(painter, client, inputs, options);
+        return;
+    }
+    // The trace layer paints everything drawn over the graticule again, so
+    // the picture holds each of it once, as an SVG should.
+    paintPlainGraticule(painter, client, inputs);
+    paintTraceLayer(painter, client, inputs, options, *trace);
 }
 
 } // namespace zorvek

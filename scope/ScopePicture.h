@@ -32,6 +32,11 @@ struct TraceLayer {
     std::vector<NoteLine> note;    // the corner note, when the exact response is shown
 };
 
+// What a redraw reads: the sliders' positions and the checked signal as
+// given, the boxes' texts and separator from boxes.
+ScopeInputs scopeInputsOf(const ParameterSource &boxes, int gainPosition, int shiftPosition,
+                          std::optional<Signal> signal);
+
 // What the run shows for these inputs and options in a client area of this
 // width, or nothing when its trace is not ready or no signal is selected.
 // The spans point into state and run.

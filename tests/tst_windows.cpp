@@ -1672,10 +1672,14 @@ void TestWindows::cursorReadoutFromTheSamples()
     QVERIFY(trace);
     QCOMPARE(asList(zorvek::cursorReadoutLines(cursors, &*trace, Form3->width(), inputs)), asList(expected));
 
-    // The picture shows those lines, in the user's separator.
+    // The picture shows those lines, in the user's separator, each once
+    // although the window paints them in both layers; the legend too.
+    Form3->legendAction()->setChecked(true);
     const QString text = pictureText();
+    Form3->legendAction()->setChecked(false);
     for (const std::string &line : expected)
-        QVERIFY2(text.contains(QString::fromStdString(line)), line.c_str());
+        QCOMPARE(text.count(QString::fromStdString(line)), 1);
+    QCOMPARE(text.count(QStringLiteral("E1 = 30 В")), 1);
     zorvek::ScopeInputs dotted = inputs;
     dotted.decimalSeparator = ".";
     QCOMPARE(asList(zorvek::cursorReadoutLines(cursors, &*trace, Form3->width(), dotted)).value(0),
