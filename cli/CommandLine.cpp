@@ -290,14 +290,9 @@ std::optional<int> run(int &argc, char *argv[])
         writeError(QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n")
                        .arg(QCoreApplication::applicationName(), error.message()));
         return 2;
-    } catch (const std::bad_alloc &) {
-        writeError(QString::fromStdString(withClosingPeriod(OutOfMemoryError().what())) + u'\n');
-    } catch (const Error &error) {
-        writeError(QString::fromStdString(withClosingPeriod(error.shownText())) + u'\n');
-    } catch (const std::exception &error) {
-        writeError(QString::fromStdString(withClosingPeriod(error.what())) + u'\n');
     } catch (...) {
-        writeError(QStringLiteral("Unknown error\n"));
+        // As the error box would show it.
+        writeError(QString::fromStdString(withClosingPeriod(failureText(std::current_exception()))) + u'\n');
     }
     return 1;
 }

@@ -1,5 +1,7 @@
 #include "model/Errors.h"
 
+#include <new>
+
 namespace zorvek {
 namespace {
 
@@ -38,6 +40,21 @@ std::string isolated(std::string_view text)
     if (!needsIsolation(text))
         return std::string(text);
     return "\u2068" + std::string(text) + "\u2069";
+}
+
+std::string failureText(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::bad_alloc &) {
+        return OutOfMemoryError().what();
+    } catch (const Error &error) {
+        return error.shownText();
+    } catch (const std::exception &error) {
+        return error.what();
+    } catch (...) {
+        return "Unknown error";
+    }
 }
 
 } // namespace zorvek

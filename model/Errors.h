@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -74,6 +75,11 @@ class NoSamplesToSaveError : public Error {
 public:
     NoSamplesToSaveError() : Error("There are no samples to save: complete a run first") {}
 };
+
+// What the user is told of a failure caught as failure, UTF-8, before the
+// closing period: an Error's shown text, "Out of memory" for a failed
+// allocation, any other exception's what(), or "Unknown error".
+std::string failureText(const std::exception_ptr &failure);
 
 // The message as the error box shows it, UTF-8: a period is appended when the
 // last character sorts after the period (any byte of a character beyond ASCII

@@ -72,6 +72,7 @@ private slots:
     void formatsGeneral();
     void formatsWithPrefix_data();
     void formatsWithPrefix();
+    void failureTextNamesEachKind();
     void unitFactorsAreNearestExtended();
     void stepTimeRule_data();
     void stepTimeRule();
@@ -369,6 +370,24 @@ void TestModel::formatsWithPrefix()
     QFETCH(QString, expected);
 
     QCOMPARE(QString::fromStdString(formatWithPrefix(value, unit.toStdString(), separator.toStdString())), expected);
+}
+
+void TestModel::failureTextNamesEachKind()
+{
+    const auto textOf = [](auto thrown) {
+        try {
+            throw thrown;
+        } catch (...) {
+            return failureText(std::current_exception());
+        }
+    };
+    QCOMPARE(textOf(std::bad_alloc()), std::string("Out of memory"));
+    QCOMPARE(textOf(RangeCheckError()), std::string("Range check error"));
+    // An Error's text as shown, with typed text isolated.
+    QCOMPARE(textOf(ConversionError("\u202Eab")),
+             std::string("'\u2068\u202Eab\u2069' is not a valid floating point value"));
+    QCOMPARE(textOf(std::runtime_error("disk on fire")), std::string("disk on fire"));
+    QCOMPARE(textOf(42), std::string("Unknown error"));
 }
 
 void TestModel::unitFactorsAreNearestExtended()

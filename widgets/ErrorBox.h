@@ -3,7 +3,6 @@
 #include <QString>
 
 #include <exception>
-#include <new>
 
 #include "model/Errors.h"
 
@@ -29,14 +28,8 @@ void guarded(Handler &&handler) noexcept
 {
     try {
         handler();
-    } catch (const std::bad_alloc &) {
-        showErrorBox(OutOfMemoryError().what());
-    } catch (const Error &error) {
-        showErrorBox(QString::fromStdString(error.shownText()));
-    } catch (const std::exception &error) {
-        showErrorBox(QString::fromUtf8(error.what()));
     } catch (...) {
-        showErrorBox(QStringLiteral("Unknown error"));
+        showErrorBox(QString::fromStdString(failureText(std::current_exception())));
     }
 }
 
