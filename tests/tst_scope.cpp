@@ -149,6 +149,7 @@ private slots:
     void saveFailures_data();
     void saveFailures();
     void failedWriteKeepsOldFile();
+    void pathInTheMessageIsIsolated();
 
 private:
     SimulationState m_run; // the default run, 1,000,000 samples
@@ -804,6 +805,20 @@ void TestScope::saveFailures()
     QFile file(root.filePath(QStringLiteral("file")));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("kept"));
+}
+
+void TestScope::pathInTheMessageIsIsolated()
+{
+    // A folder named with a right-to-left override cannot reorder the message
+    // the error box shows; the message itself keeps the path as it is.
+    const QString path = QStringLiteral("/nonexistent/\u202Ebmp.evil/scope.bmp");
+    const FileCreateError error(path, QStringLiteral("No such file or directory"));
+    QCOMPARE(QString::fromStdString(error.shownText()),
+             QStringLiteral("Cannot create file \"\u2068%1\u2069\". No such file or directory").arg(path));
+    QCOMPARE(QString::fromStdString(error.what()),
+             QStringLiteral("Cannot create file \"%1\". No such file or directory").arg(path));
+    const FileCreateError plain(QStringLiteral("/tmp/scope.bmp"), QStringLiteral("Disk full"));
+    QCOMPARE(plain.shownText(), std::string(plain.what()));
 }
 
 void TestScope::failedWriteKeepsOldFile()
