@@ -144,33 +144,6 @@ void writeErrors(QStringList &out, const Writer &w, SimulationState &state, RunR
 
 } // namespace
 
-QString boxCaption(Box box)
-{
-    switch (box) {
-    case Box::Step:
-        return QStringLiteral("Шаг интегрирования, x 10^(-8) с");
-    case Box::AnalysisTime:
-        return QStringLiteral("Время анализа, мс");
-    case Box::E1:
-        return QStringLiteral("E1, В");
-    case Box::L6:
-        return QStringLiteral("L6, Гн");
-    case Box::R3:
-        return QStringLiteral("R3, кОм");
-    case Box::C2:
-        return QStringLiteral("C2, мкФ");
-    case Box::R4:
-        return QStringLiteral("R4, кОм");
-    case Box::L7:
-        return QStringLiteral("L7, Гн");
-    case Box::R6:
-        return QStringLiteral("R6, Ом");
-    case Box::I8:
-        break;
-    }
-    return QStringLiteral("I8, мА");
-}
-
 QString analysisReport(const ParameterSource &boxes, SimulationState &state, RunRecord &run)
 {
     const Writer w(boxes.decimalSeparator());
@@ -188,7 +161,7 @@ QString analysisReport(const ParameterSource &boxes, SimulationState &state, Run
         }
         out << (isNumber ? QStringLiteral("В поле «%1» число вне диапазона: «%2».")
                          : QStringLiteral("В поле «%1» не число: «%2»."))
-                   .arg(boxCaption(error.box()), QString::fromStdString(isolated(text)));
+                   .arg(QString::fromStdString(boxCaption(error.box())), QString::fromStdString(isolated(text)));
         out << QStringLiteral("Анализ появится, когда в поле будет число.");
         return out.join(QLatin1Char('\n'));
     }

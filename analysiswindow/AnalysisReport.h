@@ -11,9 +11,6 @@
 // whatever cannot be computed is said to be so.
 namespace zorvek {
 
-// The box's name and unit as its accessible name gives them, "L6, Гн".
-QString boxCaption(Box box);
-
 // The whole text: the state equations with the numbers filled in, the
 // eigenvalues, time constants and damped frequency, the steady state, the
 // stability limit with a verdict for the present step, the sample count,

@@ -263,17 +263,21 @@ void TForm1::describeControls()
     };
     describe(Image1, QStringLiteral("Схема цепи"),
              QStringLiteral("Схема исследуемой цепи с полями значений элементов"));
-    describe(Edit1, QStringLiteral("Шаг интегрирования, x 10^(-8) с"),
-             QStringLiteral("Шаг интегрирования в единицах 10^(-8) секунды"));
-    describe(Edit2, QStringLiteral("Время анализа, мс"), QStringLiteral("Время анализа в миллисекундах"));
-    describe(Edit3, QStringLiteral("E1, В"), QStringLiteral("Напряжение источника E1 в вольтах"));
-    describe(Edit4, QStringLiteral("L6, Гн"), QStringLiteral("Индуктивность катушки L6 в генри"));
-    describe(Edit5, QStringLiteral("R3, кОм"), QStringLiteral("Сопротивление резистора R3 в килоомах"));
-    describe(Edit6, QStringLiteral("C2, мкФ"), QStringLiteral("Ёмкость конденсатора C2 в микрофарадах"));
-    describe(Edit7, QStringLiteral("R4, кОм"), QStringLiteral("Сопротивление резистора R4 в килоомах"));
-    describe(Edit8, QStringLiteral("L7, Гн"), QStringLiteral("Индуктивность катушки L7 в генри"));
-    describe(Edit9, QStringLiteral("R6, Ом"), QStringLiteral("Сопротивление резистора R6 в омах"));
-    describe(Edit10, QStringLiteral("I8, мА"), QStringLiteral("Ток источника I8 в миллиамперах"));
+    // An edit box by its element and unit, as the labels beside it show them.
+    const std::pair<Box, const char16_t *> boxes[] = {
+        {Box::Step, u"Шаг интегрирования в единицах 10^(-8) секунды"},
+        {Box::AnalysisTime, u"Время анализа в миллисекундах"},
+        {Box::E1, u"Напряжение источника E1 в вольтах"},
+        {Box::L6, u"Индуктивность катушки L6 в генри"},
+        {Box::R3, u"Сопротивление резистора R3 в килоомах"},
+        {Box::C2, u"Ёмкость конденсатора C2 в микрофарадах"},
+        {Box::R4, u"Сопротивление резистора R4 в килоомах"},
+        {Box::L7, u"Индуктивность катушки L7 в генри"},
+        {Box::R6, u"Сопротивление резистора R6 в омах"},
+        {Box::I8, u"Ток источника I8 в миллиамперах"},
+    };
+    for (const auto &[box, description] : boxes)
+        describe(edit(box), QString::fromStdString(zorvek::boxCaption(box)), QString::fromUtf16(description));
     describe(TrackBar1, QStringLiteral("Усиление"), QStringLiteral("Усиление осциллографа"));
     describe(TrackBar2, QStringLiteral("Сдвиг по Y"), QStringLiteral("Сдвиг луча осциллографа по вертикали"));
     describe(RadioButton1, QStringLiteral("Ток через L6"), QStringLiteral("Показывать на осциллографе ток через L6"));

@@ -22,6 +22,37 @@ CircuitParams detail::readCircuitParamsInOrder(const ParameterSource &source,
     return params;
 }
 
+namespace {
+
+struct BoxLabel {
+    std::string_view name;
+    std::string_view unit;
+};
+
+// In the boxes' order, Step first.
+constexpr BoxLabel kBoxLabels[] = {
+    {"Шаг интегрирования", "x 10^(-8) с"},
+    {"Время анализа", "мс"},
+    {"E1", "В"},
+    {"L6", "Гн"},
+    {"R3", "кОм"},
+    {"C2", "мкФ"},
+    {"R4", "кОм"},
+    {"L7", "Гн"},
+    {"R6", "Ом"},
+    {"I8", "мА"},
+};
+
+const BoxLabel &labelOf(Box box) { return kBoxLabels[static_cast<std::size_t>(box) - 1]; }
+
+} // namespace
+
+std::string_view boxName(Box box) { return labelOf(box).name; }
+
+std::string_view boxUnit(Box box) { return labelOf(box).unit; }
+
+std::string boxCaption(Box box) { return std::string(boxName(box)) + ", " + std::string(boxUnit(box)); }
+
 std::string_view defaultBoxText(Box box)
 {
     switch (box) {

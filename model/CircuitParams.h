@@ -58,6 +58,14 @@ private:
 // The factor from the box's unit to SI, as its nearest extended value.
 long double unitFactor(Box box);
 
+// What the window calls the box and the unit its text is in, UTF-8, as the
+// labels beside it say: "L6" in "Гн"; the step box is in "x 10^(-8) с".
+std::string_view boxName(Box box);
+std::string_view boxUnit(Box box);
+
+// Name and unit together, as "L6, Гн".
+std::string boxCaption(Box box);
+
 // The box's number times its factor, in extended precision, stored as 64-bit.
 // Throws ConversionError or OverflowError.
 double readStoredValue(const ParameterSource &source, Box box);

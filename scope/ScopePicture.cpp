@@ -184,22 +184,16 @@ std::optional<TraceLayer> traceLayer(const SimulationState &state, RunRecord &ru
 
 std::vector<std::string> legendLines(const ScopeInputs &inputs)
 {
-    struct Entry {
-        Box box;
-        const char *name;
-        const char *unit;
+    static constexpr Box kElements[] = {Box::E1, Box::L6, Box::R3, Box::C2, Box::R4, Box::L7, Box::R6, Box::I8};
+    const auto line = [&](std::string_view name, Box box) {
+        return std::string(name) + " = " + boxTextOf(inputs, box) + " " + std::string(boxUnit(box));
     };
-    static constexpr Entry kElements[] = {
-        {Box::E1, "E1", "В"},   {Box::L6, "L6", "Гн"}, {Box::R3, "R3", "кОм"}, {Box::C2, "C2", "мкФ"},
-        {Box::R4, "R4", "кОм"}, {Box::L7, "L7", "Гн"}, {Box::R6, "R6", "Ом"},  {Box::I8, "I8", "мА"},
-    };
-    const auto text = [&](Box box) { return boxTextOf(inputs, box); };
     std::vector<std::string> lines;
     lines.reserve(std::size(kElements) + 4);
-    for (const Entry &entry : kElements)
-        lines.push_back(std::string(entry.name) + " = " + text(entry.box) + " " + entry.unit);
-    lines.push_back("h = " + text(Box::Step) + " x 10^(-8) с");
-    lines.push_back("T = " + text(Box::AnalysisTime) + " мс");
+    for (const Box box : kElements)
+        lines.push_back(line(boxName(box), box));
+    lines.push_back(line("h", Box::Step));
+    lines.push_back(line("T", Box::AnalysisTime));
     const Signal signal = inputs.signal.value_or(Signal::IL6);
     lines.emplace_back(signal == Signal::IL7   ? "Сигнал: ток через L7"
                        : signal == Signal::UC2 ? "Сигнал: напряжение на C2"
