@@ -68,15 +68,9 @@ BoxTexts optionBoxes(const QCommandLineParser &parser, const std::vector<QComman
     BoxTexts boxes;
     boxes.separator = QLocale::system().decimalPoint().toStdString();
     for (std::size_t i = 0; i < std::size(kBoxOptions); ++i) {
-        std::string &text = boxes[kBoxOptions[i].box];
-        if (parser.isSet(options[i])) {
-            text = parser.value(options[i]).toStdString();
-        } else {
-            std::string written;
-            for (const char c : text)
-                written += c == ',' ? boxes.separator : std::string(1, c);
-            text = written;
-        }
+        const Box box = kBoxOptions[i].box;
+        boxes[box] =
+            parser.isSet(options[i]) ? parser.value(options[i]).toStdString() : defaultBoxText(box, boxes.separator);
     }
     return boxes;
 }
@@ -206,7 +200,7 @@ int handle(const QStringList &arguments)
     std::vector<QCommandLineOption> boxOptions;
     for (const BoxOption &box : kBoxOptions) {
         const QString text =
-            QString::fromUtf8(defaultBoxText(box.box)).replace(QLatin1Char(','), QLocale::system().decimalPoint());
+            QString::fromStdString(defaultBoxText(box.box, QLocale::system().decimalPoint().toStdString()));
         boxOptions.emplace_back(QString::fromLatin1(box.name),
                                 QStringLiteral("%1, %2, as typed in its box (default %3).")
                                     .arg(QString::fromLatin1(box.what), QString::fromLatin1(box.unit), text),

@@ -109,12 +109,8 @@ void TForm1::createControls()
         created->setAutoDefault(false);
         return created;
     };
-    const QString separator = QString::fromStdString(m_decimalSeparator);
-    // The defaults are written with the user's separator, so that they read
-    // back under any locale.
     const auto edit = [&](QWidget *parent, const char *name, Box box, QRect geometry) {
-        const QString text = QString::fromUtf8(zorvek::defaultBoxText(box));
-        auto *created = new QLineEdit(QString(text).replace(QLatin1Char(','), separator), parent);
+        auto *created = new QLineEdit(QString::fromStdString(zorvek::defaultBoxText(box, m_decimalSeparator)), parent);
         created->setObjectName(QLatin1String(name));
         created->setGeometry(geometry);
         created->setLayoutDirection(Qt::LeftToRight);

@@ -77,6 +77,18 @@ std::string_view defaultBoxText(Box box)
     return "10";
 }
 
+std::string defaultBoxText(Box box, std::string_view decimalSeparator)
+{
+    std::string written;
+    for (const char c : defaultBoxText(box)) {
+        if (c == ',')
+            written += decimalSeparator;
+        else
+            written += c;
+    }
+    return written;
+}
+
 BoxTexts::BoxTexts()
 {
     for (std::size_t i = 0; i < texts.size(); ++i)

@@ -27,6 +27,10 @@ enum class Box {
 // The main window's text of the box when it opens, comma separator.
 std::string_view defaultBoxText(Box box);
 
+// The same with this decimal separator in place of the comma, as the window
+// writes it for the user, so that it reads back under any locale.
+std::string defaultBoxText(Box box, std::string_view decimalSeparator);
+
 // Where the texts come from: the main window, or a test's plain strings.
 class ParameterSource {
 public:

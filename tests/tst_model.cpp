@@ -73,6 +73,7 @@ private slots:
     void formatsWithPrefix_data();
     void formatsWithPrefix();
     void failureTextNamesEachKind();
+    void defaultTextsTakeTheSeparator();
     void unitFactorsAreNearestExtended();
     void stepTimeRule_data();
     void stepTimeRule();
@@ -388,6 +389,19 @@ void TestModel::failureTextNamesEachKind()
              std::string("'\u2068\u202Eab\u2069' is not a valid floating point value"));
     QCOMPARE(textOf(std::runtime_error("disk on fire")), std::string("disk on fire"));
     QCOMPARE(textOf(42), std::string("Unknown error"));
+}
+
+void TestModel::defaultTextsTakeTheSeparator()
+{
+    QCOMPARE(defaultBoxText(Box::L6, "."), std::string("0.2"));
+    QCOMPARE(defaultBoxText(Box::C2, ","), std::string("0,5"));
+    QCOMPARE(defaultBoxText(Box::L7, "\u066B"), std::string("0\u066B05"));
+    QCOMPARE(defaultBoxText(Box::E1, "."), std::string("30"));
+    // Each reads back as the comma-written default does.
+    for (int i = 1; i <= 10; ++i) {
+        const auto box = static_cast<Box>(i);
+        QCOMPARE(readNumber(defaultBoxText(box, "."), "."), readNumber(defaultBoxText(box), ","));
+    }
 }
 
 void TestModel::unitFactorsAreNearestExtended()
