@@ -6,9 +6,10 @@
 #include "model/CircuitParams.h"
 #include "model/Transient.h"
 #include "scope/DisplayScale.h"
+#include "scope/Faces.h"
 #include "scope/Renderers.h"
+#include "scope/ScopePicture.h"
 
-#include <QFont>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -24,8 +25,6 @@ using namespace zorvek::bench;
 
 namespace {
 
-constexpr QSize kClient(517, 323);
-
 // The main window's default texts with the analysis time given.
 BoxTexts boxesWithAnalysisTime(const std::string &analysisTime)
 {
@@ -37,11 +36,9 @@ BoxTexts boxesWithAnalysisTime(const std::string &analysisTime)
 void redraw(QImage &image, const SimulationState &run, const DisplayScale &scale)
 {
     QPainter painter(&image);
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(11);
-    painter.setFont(font);
-    paintGraticule(painter, kClient, scale, 1.0L, ",");
-    paintTrace(painter, kClient, scale, run.IL6, run.LastIndex);
+    painter.setFont(scopeFont());
+    paintGraticule(painter, kScopeClientSize, scale, 1.0L, ",");
+    paintTrace(painter, kScopeClientSize, scale, run.IL6, run.LastIndex);
 }
 
 } // namespace
@@ -60,7 +57,7 @@ int main(int argc, char *argv[])
     std::printf("runs: lastIndex %d and %d\n", oneMillion.LastIndex, fiveMillion.LastIndex);
 
     // Each redraw moves the gain slider one step, as a drag would.
-    QImage image(kClient, QImage::Format_RGB32);
+    QImage image(kScopeClientSize, QImage::Format_RGB32);
     int gainPosition = 1000;
     const auto slide = [&](const SimulationState &run) {
         gainPosition = gainPosition >= 1100 ? 900 : gainPosition + 1;

@@ -320,10 +320,9 @@ void TForm1::connectHandlers()
 void TForm1::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (QWindow *surface = windowHandle(); surface && !m_watchingExposure) {
+    // Installing again is harmless, and watches a window made anew.
+    if (QWindow *surface = windowHandle())
         surface->installEventFilter(this);
-        m_watchingExposure = true;
-    }
     if (!event->spontaneous())
         FormShow();
 }

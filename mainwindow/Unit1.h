@@ -124,7 +124,6 @@ private:
     zorvek::FramePlacement *m_placement;
     QMenu *m_schematicMenu = nullptr;
     AnalysisWindow *m_analysisWindow = nullptr;
-    bool m_watchingExposure = false;
 };
 
 extern TForm1 *Form1;

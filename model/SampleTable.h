@@ -39,7 +39,6 @@ public:
 
     // N, one row per sample.
     std::size_t rowCount() const { return m_samples.IL6.size(); }
-    char fieldSeparator() const { return m_fieldSeparator; }
     // The most bytes one row can take, its line end included.
     std::size_t maxRowBytes() const;
 

@@ -30,10 +30,9 @@ QMargins FramePlacement::frameMargins() const
 
 void FramePlacement::place()
 {
-    if (QWindow *handle = m_window->windowHandle(); handle && !m_watching) {
+    // Installing again is harmless, and watches a window made anew.
+    if (QWindow *handle = m_window->windowHandle())
         handle->installEventFilter(this);
-        m_watching = true;
-    }
     m_corrections = 0;
     m_held = true;
     apply();

@@ -39,7 +39,6 @@ private:
 
     QWidget *m_window;
     Rule m_rule;
-    bool m_watching = false;
     QMargins m_margins;  // the margins the last placement used
     QPoint m_placedAt;   // the client's top-left it asked for
     bool m_held = false; // shown, and placed by the rule
