@@ -216,6 +216,18 @@ void followStretch(const ExactStep &step, Real (&x)[3], std::size_t first, std::
     largest[2] = l2;
 }
 
+// A and b as stored 64-bit values.
+StateEquation equationOf(const System &system)
+{
+    StateEquation equation;
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column)
+            equation.A[row][column] = static_cast<double>(system.A(row, column));
+        equation.b[row] = static_cast<double>(system.b(row));
+    }
+    return equation;
+}
+
 } // namespace
 
 AnalysisInputs readAnalysisInputs(const ParameterSource &boxes)
@@ -249,27 +261,22 @@ Outcome<StateEquation> stateEquation(const CircuitParams &circuit)
     const Outcome<System> system = systemOf(circuit);
     if (!system)
         return Outcome<StateEquation>::failed(system.reason);
-    StateEquation equation;
-    for (int row = 0; row < 3; ++row) {
-        for (int column = 0; column < 3; ++column)
-            equation.A[row][column] = static_cast<double>(system->A(row, column));
-        equation.b[row] = static_cast<double>(system->b(row));
-    }
-    return {equation, {}};
+    return {equationOf(*system), {}};
 }
 
 CircuitAnalysis analyseCircuit(const CircuitParams &circuit, double step)
 {
     CircuitAnalysis analysis;
     analysis.step = step;
-    analysis.equation = stateEquation(circuit);
     const Outcome<System> system = systemOf(circuit);
     if (!system) {
+        analysis.equation = Outcome<StateEquation>::failed(system.reason);
         analysis.modes = Outcome<std::vector<Mode>>::failed(system.reason);
         analysis.steadyState = Outcome<CircuitState>::failed(system.reason);
         analysis.eulerStepLimit = Outcome<double>::failed(system.reason);
         return analysis;
     }
+    analysis.equation = {equationOf(*system), {}};
     analysis.steadyState = steadyStateOf(*system);
     const Outcome<Eigenvalues> eigenvalues = eigenvaluesOf(*system);
     if (!eigenvalues) {
