@@ -32,10 +32,7 @@ bool saveSamplesCsv(const QString &path, const RunSamples &samples, std::string_
     const std::size_t inFlight = std::min(chunks, chunksInFlight());
 
     QSaveFile file(path);
-    // Unbuffered: a failing write then shows in write() itself. A buffered
-    // one can fail in the flush inside commit(), which renames regardless.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw FileCreateError(path, openFailureReason(file, path));
+    openForSave(file, path);
 
     // Chunk i is made in texts[i % inFlight]; the next chunk for a text is
     // started once the text is written. Declared after the texts, the futures
@@ -65,8 +62,7 @@ bool saveSamplesCsv(const QString &path, const RunSamples &samples, std::string_
             return false;
         }
     }
-    if (!file.commit())
-        throw FileCreateError(path, file.errorString());
+    commitSave(file, path);
     return true;
 }
 

@@ -30,12 +30,20 @@ char *put32(char *at, std::uint32_t value)
 
 } // namespace
 
-QString openFailureReason(const QSaveFile &file, const QString &path)
+void openForSave(QSaveFile &file, const QString &path)
 {
+    // Unbuffered: a failing write then shows in write() itself. A buffered
+    // one can fail in the flush inside commit(), which renames regardless.
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return;
     // Qt words a directory in its own way; the system would say EISDIR.
-    if (QFileInfo(path).isDir())
-        return qt_error_string(EISDIR);
-    return file.errorString();
+    throw FileCreateError(path, QFileInfo(path).isDir() ? qt_error_string(EISDIR) : file.errorString());
+}
+
+void commitSave(QSaveFile &file, const QString &path)
+{
+    if (!file.commit())
+        throw FileCreateError(path, file.errorString());
 }
 
 FileCreateError::FileCreateError(const QString &path, const QString &reason)
@@ -106,13 +114,9 @@ void saveBmp(const QImage &image, const QString &path) { saveFile(encodeBmp(imag
 void saveFile(const QByteArray &bytes, const QString &path)
 {
     QSaveFile file(path);
-    // Unbuffered: a failing write then shows in write() itself. A buffered
-    // one can fail in the flush inside commit(), which renames regardless.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw FileCreateError(path, openFailureReason(file, path));
+    openForSave(file, path);
     writeAll(file, path, bytes.constData(), bytes.size());
-    if (!file.commit())
-        throw FileCreateError(path, file.errorString());
+    commitSave(file, path);
 }
 
 } // namespace zorvek

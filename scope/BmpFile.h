@@ -21,12 +21,13 @@ private:
     std::string m_shown;
 };
 
-// The system's reason why file, a QSaveFile for path, could not be opened.
-QString openFailureReason(const QSaveFile &file, const QString &path);
-
-// Writes size bytes to file, an open QSaveFile for path; on a failure
-// cancels the save and throws FileCreateError.
+// Every file we write goes through a QSaveFile for path, so that a failure
+// never leaves a partial file where an old one was: opened, written and
+// committed by these, each throwing FileCreateError with the system's reason.
+void openForSave(QSaveFile &file, const QString &path);
+// Writes size bytes; on a failure cancels the save first.
 void writeAll(QSaveFile &file, const QString &path, const char *bytes, qint64 size);
+void commitSave(QSaveFile &file, const QString &path);
 
 // An uncompressed Windows BMP: 14-byte file header, 40-byte information
 // header, 24 bits per pixel, rows bottom-up padded to 4 bytes.
