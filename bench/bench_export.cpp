@@ -5,41 +5,17 @@
 #include "model/CircuitParams.h"
 #include "model/SampleTable.h"
 #include "model/Transient.h"
+#include "scope/BmpFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
-#include <stdexcept>
 #include <string>
 
 using namespace zorvek;
 using namespace zorvek::bench;
-
-namespace {
-
-// The plain write: what saveSamplesCsv does once the text is made.
-void writeFromMemory(const QString &path, const std::string &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw std::runtime_error("cannot open " + path.toStdString());
-    const char *next = bytes.data();
-    auto left = static_cast<qint64>(bytes.size());
-    while (left > 0) {
-        const qint64 written = file.write(next, left);
-        if (written <= 0)
-            throw std::runtime_error("cannot write " + path.toStdString());
-        next += written;
-        left -= written;
-    }
-    if (!file.commit())
-        throw std::runtime_error("cannot commit " + path.toStdString());
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -69,7 +45,9 @@ int main(int argc, char **argv)
     bool saved = true;
     const std::vector<Candidate> candidates{
         {"csv", [&] { saved = saveSamplesCsv(csvPath, samples, boxes.separator) && saved; }},
-        {"plain write", [&] { writeFromMemory(plainPath, bytes); }},
+        // The plain write: what saveSamplesCsv does once the text is made.
+        {"plain write",
+         [&] { saveFile(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())), plainPath); }},
     };
     const std::vector<Timing> timings = runInterleaved(candidates, rounds);
 
