@@ -1,9 +1,10 @@
 #include "analysiswindow/AnalysisWindow.h"
 
-#include "analysiswindow/AnalysisReport.h"
-#include "model/RunRecord.h"
-#include "model/Transient.h"
-#include "widgets/Fonts.h"
+#include "analysiswindow/AnalysisText.h"
+#include "model/AnalysisReport.h"
+#include "model/Runs.h"
+#include "scope/Faces.h"
+#include "widgets/Accessibility.h"
 #include "widgets/FramePlacement.h"
 
 #include <QPlainTextEdit>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 
+namespace zorvek {
 namespace {
 
 constexpr QSize kSize(480, 520);
@@ -25,9 +27,9 @@ QPoint analysisWindowPlace(const QRect &desktop, const QRect &ownerFrame, QSize 
     return {std::max(x, desktop.left()), std::max(y, desktop.top())};
 }
 
-AnalysisWindow::AnalysisWindow(QWidget *owner)
-    : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint), m_text(new QPlainTextEdit(this)),
-      m_placement(new zorvek::FramePlacement(this, [owner](const QRect &desktop, QSize frame) {
+AnalysisWindow::AnalysisWindow(QWidget *owner, Runs &runs)
+    : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint), m_runs(runs), m_text(new QPlainTextEdit(this)),
+      m_placement(new FramePlacement(this, [owner](const QRect &desktop, QSize frame) {
           return analysisWindowPlace(desktop, owner->frameGeometry(), frame);
       }))
 {
@@ -36,17 +38,17 @@ AnalysisWindow::AnalysisWindow(QWidget *owner)
     resize(kSize);
     m_text->setObjectName(QStringLiteral("AnalysisText"));
     m_text->setReadOnly(true);
-    m_text->setFont(zorvek::designFont(zorvek::Face::WindowSans, 13));
+    m_text->setFont(designFont(Face::WindowSans, 13));
     m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    m_text->setAccessibleName(QStringLiteral("Анализ цепи"));
-    m_text->setAccessibleDescription(
+    describe(
+        m_text, QStringLiteral("Анализ цепи"),
         QStringLiteral("Уравнения состояния, собственные значения, устойчивость метода Эйлера и погрешность расчёта"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(m_text);
 }
 
-void AnalysisWindow::showFor(const zorvek::ParameterSource &boxes)
+void AnalysisWindow::showFor(const ParameterSource &boxes)
 {
     write(boxes);
     show();
@@ -54,10 +56,10 @@ void AnalysisWindow::showFor(const zorvek::ParameterSource &boxes)
         m_placement->place();
         m_placed = true;
     }
-    zorvek::bringToFront(this);
+    bringToFront(this);
 }
 
-void AnalysisWindow::refresh(const zorvek::ParameterSource &boxes)
+void AnalysisWindow::refresh(const ParameterSource &boxes)
 {
     if (isVisible())
         write(boxes);
@@ -65,9 +67,11 @@ void AnalysisWindow::refresh(const zorvek::ParameterSource &boxes)
 
 QString AnalysisWindow::text() const { return m_text->toPlainText(); }
 
-void AnalysisWindow::write(const zorvek::ParameterSource &boxes)
+void AnalysisWindow::write(const ParameterSource &boxes)
 {
     const int scrolled = m_text->verticalScrollBar()->value();
-    m_text->setPlainText(zorvek::analysisReport(boxes, zorvek::simulationState(), zorvek::lastRun()));
+    m_text->setPlainText(analysisText(gatherAnalysis(boxes, m_runs.eulerErrors()), boxes.decimalSeparator()));
     m_text->verticalScrollBar()->setValue(scrolled);
 }
+
+} // namespace zorvek

@@ -1,6 +1,7 @@
 #include "cli/CommandLine.h"
 #include "mainwindow/Startup.h"
 #include "mainwindow/Unit1.h"
+#include "model/Runs.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -11,7 +12,9 @@
 int main(int argc, char *argv[])
 {
     zorvek::prepareProcess();
-    if (const auto status = zorvek::cli::run(argc, argv))
+    // The one owner of the program's runs, for whichever door opens.
+    zorvek::Runs runs;
+    if (const auto status = zorvek::cli::run(argc, argv, runs))
         return *status;
     QApplication application(argc, argv);
     // The program keeps no settings. Qt's file dialog would keep its state in
@@ -24,9 +27,10 @@ int main(int argc, char *argv[])
     zorvek::installQtTranslation(QLocale::system());
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/zorvek.svg")));
 
-    zorvek::createWindows(QLocale::system().decimalPoint());
+    zorvek::createWindows(runs, QLocale::system().decimalPoint());
     Form1->show();
     const int status = QApplication::exec();
     zorvek::destroyWindows();
+    runs.release();
     return status;
 }

@@ -36,15 +36,14 @@ int main(int argc, char **argv)
     const BoxTexts boxes;
     SimulationState run;
     RunTransient(run, boxes);
-    const RunSamples samples = runSamples(run);
-    const SampleTable table(samples, boxes.separator);
+    const SampleTable table(run, boxes.separator);
     std::string bytes;
     table.appendHeader(bytes);
     table.appendRows(bytes, 0, table.rowCount());
 
     bool saved = true;
     const std::vector<Candidate> candidates{
-        {"csv", [&] { saved = saveSamplesCsv(csvPath, samples, boxes.separator) && saved; }},
+        {"csv", [&] { saved = saveSamplesCsv(csvPath, run, boxes.separator) && saved; }},
         // The plain write: what saveSamplesCsv does once the text is made.
         {"plain write",
          [&] { saveFile(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())), plainPath); }},

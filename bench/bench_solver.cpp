@@ -2,8 +2,8 @@
 // under both, the exact curve with Euler's error beside the run it measures,
 // and the software path against the x87 one. Usage: bench_solver [rounds]
 #include "bench/BenchHarness.h"
-#include "model/Analysis.h"
 #include "model/CircuitParams.h"
+#include "model/ExactComparison.h"
 #include "model/SoftwareExtended.h"
 #include "model/Transient.h"
 

@@ -1,12 +1,12 @@
 #include "cli/CommandLine.h"
 
-#include "cli/AnalysisReport.h"
+#include "cli/AnalysisJson.h"
 #include "cli/PictureCommand.h"
 #include "exports/SampleFile.h"
+#include "model/AnalysisReport.h"
 #include "model/CircuitParams.h"
 #include "model/Errors.h"
-#include "model/SampleTable.h"
-#include "model/Transient.h"
+#include "model/Runs.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -40,26 +40,22 @@ private:
     QString m_message;
 };
 
-// One option per parameter box; its value is the text as typed in the box.
-struct BoxOption {
-    Box box;
-    const char *name;
-    const char *unit;
-    const char *what;
-};
-
-constexpr BoxOption kBoxOptions[] = {
-    {Box::E1, "E1", "V", "source voltage"},
-    {Box::L6, "L6", "H", "inductance"},
-    {Box::R3, "R3", "kOhm", "resistance"},
-    {Box::C2, "C2", "uF", "capacitance"},
-    {Box::R4, "R4", "kOhm", "resistance in series with I8, read but in no equation"},
-    {Box::L7, "L7", "H", "inductance"},
-    {Box::R6, "R6", "Ohm", "resistance"},
-    {Box::I8, "I8", "mA", "source current"},
-    {Box::Step, "step", "1e-8 s", "integration step"},
-    {Box::AnalysisTime, "time", "ms", "analysis time"},
-};
+// One option per parameter box, in the listing order; its value is the text
+// as typed in the box.
+std::vector<QCommandLineOption> makeBoxOptions()
+{
+    const std::string separator = QLocale::system().decimalPoint().toStdString();
+    std::vector<QCommandLineOption> options;
+    for (const Box box : kListingOrder) {
+        const BoxInfo &info = boxInfo(box);
+        options.emplace_back(QString::fromUtf8(info.option),
+                             QStringLiteral("%1, %2, as typed in its box (default %3).")
+                                 .arg(QString::fromUtf8(info.optionWhat), QString::fromUtf8(info.optionUnit),
+                                      QString::fromStdString(defaultBoxText(box, separator))),
+                             QStringLiteral("text"));
+    }
+    return options;
+}
 
 // The boxes as the options fill them: a missing option leaves the box's
 // default text, written with the user's separator as the main window does.
@@ -67,18 +63,20 @@ BoxTexts optionBoxes(const QCommandLineParser &parser, const std::vector<QComman
 {
     BoxTexts boxes;
     boxes.separator = QLocale::system().decimalPoint().toStdString();
-    for (std::size_t i = 0; i < std::size(kBoxOptions); ++i) {
-        const Box box = kBoxOptions[i].box;
+    for (std::size_t i = 0; i < kListingOrder.size(); ++i) {
+        const Box box = kListingOrder[i];
         boxes[box] =
             parser.isSet(options[i]) ? parser.value(options[i]).toStdString() : defaultBoxText(box, boxes.separator);
     }
     return boxes;
 }
 
-// What a door is handed: the parsed command line and the boxes it filled.
+// What a door is handed: the parsed command line, the boxes it filled and
+// the owner of the runs.
 struct Invocation {
     const QCommandLineParser &parser;
     const ParameterSource &boxes;
+    Runs &runs;
 };
 
 // A door: the option that chooses it, the options that only it reads, and
@@ -97,18 +95,40 @@ void writeOut(const std::string &text)
 
 void writeError(const QString &text) { std::fputs(text.toUtf8().constData(), stderr); }
 
+// An option for a slider's position, as the slider takes it.
+QCommandLineOption sliderOption(const char *name, const char *what, const SliderRange &range)
+{
+    return {QString::fromLatin1(name),
+            QStringLiteral("With --picture: the %1 slider, %2 to %3 (default %4).")
+                .arg(QString::fromLatin1(what))
+                .arg(range.minimum)
+                .arg(range.maximum)
+                .arg(range.initial),
+            QStringLiteral("position"), QString::number(range.initial)};
+}
+
 // A slider's position given as an option, within the slider's range.
-int sliderPosition(const QCommandLineParser &parser, const QCommandLineOption &option, int minimum, int maximum)
+int sliderPosition(const QCommandLineParser &parser, const QCommandLineOption &option, const SliderRange &range)
 {
     bool ok = false;
     const int position = parser.value(option).toInt(&ok);
-    if (!ok || position < minimum || position > maximum)
+    if (!ok || position < range.minimum || position > range.maximum)
         throw UsageError(QStringLiteral("--%1 takes a whole number from %2 to %3, not '%4'.")
                              .arg(option.names().first())
-                             .arg(minimum)
-                             .arg(maximum)
+                             .arg(range.minimum)
+                             .arg(range.maximum)
                              .arg(parser.value(option)));
     return position;
+}
+
+// The signal an option names by its name, IL6, IL7 or UC2.
+Signal signalNamed(const QString &name)
+{
+    for (const SignalInfo &signal : kSignals) {
+        if (name == QString::fromUtf8(signal.name))
+            return signal.signal;
+    }
+    throw UsageError(QStringLiteral("--signal takes IL6, IL7 or UC2, not '%1'.").arg(name));
 }
 
 std::vector<Door> makeDoors()
@@ -121,19 +141,21 @@ std::vector<Door> makeDoors()
                                                        "units and exit.")),
                      {withRun},
                      [withRun](const Invocation &invocation) {
+                         // A run's own failures come first and in its order.
                          const bool run = invocation.parser.isSet(withRun);
-                         writeOut(analysisJson(makeAnalysisReport(invocation.boxes, run)) + '\n');
+                         if (run)
+                             invocation.runs.integrate(invocation.boxes);
+                         const AnalysisReport report =
+                             gatherAnalysis(invocation.boxes, run ? invocation.runs.eulerErrors() : nullptr);
+                         report.throwRunFailure();
+                         writeOut(analysisJson(report) + '\n');
                      }});
 
     const QCommandLineOption signal(QStringLiteral("signal"),
                                     QStringLiteral("With --picture: the signal shown, IL6, IL7 or UC2 (default IL6)."),
                                     QStringLiteral("signal"), QStringLiteral("IL6"));
-    const QCommandLineOption gain(QStringLiteral("gain"),
-                                  QStringLiteral("With --picture: the gain slider, 1 to 2000 (default 1000)."),
-                                  QStringLiteral("position"), QStringLiteral("1000"));
-    const QCommandLineOption shift(QStringLiteral("shift"),
-                                   QStringLiteral("With --picture: the shift slider, 0 to 100 (default 50)."),
-                                   QStringLiteral("position"), QStringLiteral("50"));
+    const QCommandLineOption gain = sliderOption("gain", "gain", kGainSlider);
+    const QCommandLineOption shift = sliderOption("shift", "shift", kShiftSlider);
     const QCommandLineOption legend(QStringLiteral("legend"),
                                     QStringLiteral("With --picture: the boxes, the signal and the scale in a corner."));
     const QCommandLineOption exact(QStringLiteral("exact"),
@@ -147,20 +169,12 @@ std::vector<Door> makeDoors()
                          const QCommandLineParser &parser = invocation.parser;
                          PictureRequest request;
                          request.path = parser.value(picture);
-                         const QString shown = parser.value(signal);
-                         if (shown == QLatin1String("IL6"))
-                             request.signal = Signal::IL6;
-                         else if (shown == QLatin1String("IL7"))
-                             request.signal = Signal::IL7;
-                         else if (shown == QLatin1String("UC2"))
-                             request.signal = Signal::UC2;
-                         else
-                             throw UsageError(QStringLiteral("--signal takes IL6, IL7 or UC2, not '%1'.").arg(shown));
-                         request.gainPosition = sliderPosition(parser, gain, 1, 2000);
-                         request.shiftPosition = sliderPosition(parser, shift, 0, 100);
+                         request.signal = signalNamed(parser.value(signal));
+                         request.gainPosition = sliderPosition(parser, gain, kGainSlider);
+                         request.shiftPosition = sliderPosition(parser, shift, kShiftSlider);
                          request.options.legend = parser.isSet(legend);
                          request.options.exactSolution = parser.isSet(exact);
-                         writeScopePicture(invocation.boxes, request);
+                         writeScopePicture(invocation.runs, invocation.boxes, request);
                      }});
     // The same save as the window's, with the same separator: the user's.
     const QCommandLineOption csv(QStringLiteral("csv"),
@@ -170,9 +184,8 @@ std::vector<Door> makeDoors()
                                                 "with --analysis."),
                                  QStringLiteral("file"));
     doors.push_back({csv, {}, [csv](const Invocation &invocation) {
-                         SimulationState run;
-                         RunTransient(run, invocation.boxes);
-                         saveSamplesCsv(invocation.parser.value(csv), runSamples(run),
+                         invocation.runs.integrate(invocation.boxes);
+                         saveSamplesCsv(invocation.parser.value(csv), *invocation.runs.completed(),
                                         invocation.boxes.decimalSeparator());
                      }});
     return doors;
@@ -189,24 +202,51 @@ bool asksForCommandLine(int argc, char *argv[])
     return false;
 }
 
-int handle(const QStringList &arguments)
+// The one door the options choose, with none of another door's own options.
+// Throws UsageError when they choose none or several.
+const Door &chosenDoor(const QCommandLineParser &parser, const std::vector<Door> &doors,
+                       const std::vector<QCommandLineOption> &boxOptions)
+{
+    const Door *chosen = nullptr;
+    for (const Door &door : doors) {
+        if (!parser.isSet(door.option))
+            continue;
+        if (chosen)
+            throw UsageError(QStringLiteral("--%1 and --%2 cannot be given together.")
+                                 .arg(chosen->option.names().first(), door.option.names().first()));
+        chosen = &door;
+    }
+    for (const Door &door : doors) {
+        for (const QCommandLineOption &option : door.ownOptions) {
+            if (&door != chosen && parser.isSet(option))
+                throw UsageError(QStringLiteral("--%1 goes with --%2 only.")
+                                     .arg(option.names().first(), door.option.names().first()));
+        }
+    }
+    if (chosen)
+        return *chosen;
+
+    QStringList doorNames;
+    for (const Door &door : doors)
+        doorNames.append(QStringLiteral("--") + door.option.names().first());
+    for (const QCommandLineOption &option : boxOptions) {
+        if (parser.isSet(option))
+            throw UsageError(
+                QStringLiteral("--%1 needs %2.").arg(option.names().first(), doorNames.join(QStringLiteral(" or "))));
+    }
+    throw UsageError(QStringLiteral("Say what to do: %1.").arg(doorNames.join(QStringLiteral(" or "))));
+}
+
+int handle(const QStringList &arguments, Runs &runs)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("The step response of the circuit by explicit Euler. Without options, the windows open."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-
-    std::vector<QCommandLineOption> boxOptions;
-    for (const BoxOption &box : kBoxOptions) {
-        const QString text =
-            QString::fromStdString(defaultBoxText(box.box, QLocale::system().decimalPoint().toStdString()));
-        boxOptions.emplace_back(QString::fromLatin1(box.name),
-                                QStringLiteral("%1, %2, as typed in its box (default %3).")
-                                    .arg(QString::fromLatin1(box.what), QString::fromLatin1(box.unit), text),
-                                QStringLiteral("text"));
-        parser.addOption(boxOptions.back());
-    }
+    const std::vector<QCommandLineOption> boxOptions = makeBoxOptions();
+    for (const QCommandLineOption &option : boxOptions)
+        parser.addOption(option);
     const std::vector<Door> doors = makeDoors();
     for (const Door &door : doors) {
         parser.addOption(door.option);
@@ -229,42 +269,15 @@ int handle(const QStringList &arguments)
     if (!parser.positionalArguments().isEmpty())
         throw UsageError(QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
 
-    const Door *chosen = nullptr;
-    for (const Door &door : doors) {
-        if (!parser.isSet(door.option))
-            continue;
-        if (chosen)
-            throw UsageError(QStringLiteral("--%1 and --%2 cannot be given together.")
-                                 .arg(chosen->option.names().first(), door.option.names().first()));
-        chosen = &door;
-    }
-    for (const Door &door : doors) {
-        for (const QCommandLineOption &option : door.ownOptions) {
-            if (&door != chosen && parser.isSet(option))
-                throw UsageError(QStringLiteral("--%1 goes with --%2 only.")
-                                     .arg(option.names().first(), door.option.names().first()));
-        }
-    }
-
-    if (!chosen) {
-        QStringList doorNames;
-        for (const Door &door : doors)
-            doorNames.append(QStringLiteral("--") + door.option.names().first());
-        for (const QCommandLineOption &option : boxOptions) {
-            if (parser.isSet(option))
-                throw UsageError(QStringLiteral("--%1 needs %2.")
-                                     .arg(option.names().first(), doorNames.join(QStringLiteral(" or "))));
-        }
-        throw UsageError(QStringLiteral("Say what to do: %1.").arg(doorNames.join(QStringLiteral(" or "))));
-    }
+    const Door &door = chosenDoor(parser, doors, boxOptions);
     const BoxTexts boxes = optionBoxes(parser, boxOptions);
-    chosen->enter({parser, boxes});
+    door.enter({parser, boxes, runs});
     return 0;
 }
 
 } // namespace
 
-std::optional<int> run(int &argc, char *argv[])
+std::optional<int> run(int &argc, char *argv[], Runs &runs)
 {
     if (!asksForCommandLine(argc, argv))
         return std::nullopt;
@@ -279,7 +292,7 @@ std::optional<int> run(int &argc, char *argv[])
         painting ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationVersion(QString::fromLatin1(ZORVEK_VERSION));
     try {
-        return handle(QCoreApplication::arguments());
+        return handle(QCoreApplication::arguments(), runs);
     } catch (const UsageError &error) {
         writeError(QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n")
                        .arg(QCoreApplication::applicationName(), error.message()));

@@ -19,29 +19,16 @@ void JsonWriter::beforeValue()
     }
 }
 
-void JsonWriter::beginObject()
+void JsonWriter::open(char bracket)
 {
     beforeValue();
-    m_text += '{';
+    m_text += bracket;
     m_openHasValues.push_back(false);
 }
 
-void JsonWriter::endObject()
+void JsonWriter::close(char bracket)
 {
-    m_text += '}';
-    m_openHasValues.pop_back();
-}
-
-void JsonWriter::beginArray()
-{
-    beforeValue();
-    m_text += '[';
-    m_openHasValues.push_back(false);
-}
-
-void JsonWriter::endArray()
-{
-    m_text += ']';
+    m_text += bracket;
     m_openHasValues.pop_back();
 }
 

@@ -11,10 +11,21 @@ namespace zorvek::cli {
 
 class JsonWriter {
 public:
-    void beginObject();
-    void endObject();
-    void beginArray();
-    void endArray();
+    // An object or an array whose members fill writes.
+    template <typename Fill>
+    void object(Fill &&fill)
+    {
+        open('{');
+        fill();
+        close('}');
+    }
+    template <typename Fill>
+    void array(Fill &&fill)
+    {
+        open('[');
+        fill();
+        close(']');
+    }
     // The key of the next value in the enclosing object, ASCII or UTF-8.
     void key(std::string_view name);
     void number(double value);
@@ -25,6 +36,8 @@ public:
     const std::string &text() const { return m_text; }
 
 private:
+    void open(char bracket);
+    void close(char bracket);
     // A comma before every value of an object or array but its first.
     void beforeValue();
 

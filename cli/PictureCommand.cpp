@@ -1,8 +1,6 @@
 #include "cli/PictureCommand.h"
 
 #include "exports/PictureFile.h"
-#include "model/RunRecord.h"
-#include "model/Transient.h"
 #include "scope/Faces.h"
 #include "scope/ScopePicture.h"
 
@@ -10,15 +8,11 @@
 
 namespace zorvek::cli {
 
-void writeScopePicture(const ParameterSource &boxes, const PictureRequest &request)
+void writeScopePicture(Runs &runs, const ParameterSource &boxes, const PictureRequest &request)
 {
-    SimulationState state;
-    RunRecord run;
-    RunTransient(state, boxes);
-    run.completed(readCircuitParams(boxes));
-
+    runs.integrate(boxes);
     const ScopeInputs inputs = scopeInputsOf(boxes, request.gainPosition, request.shiftPosition, request.signal);
-    const auto trace = traceLayer(state, run, inputs, request.options, kScopeClientSize.width());
+    const auto trace = traceLayer(runs, inputs, request.options, kScopeClientSize.width());
 
     const auto paint = [&](QPainter &painter) {
         painter.setFont(scopeFont());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/CircuitParams.h"
+#include "model/Runs.h"
 #include "scope/DisplayScale.h"
 
 #include <QString>
@@ -12,13 +13,14 @@ namespace zorvek::cli {
 struct PictureRequest {
     QString path;
     Signal signal = Signal::IL6;
-    int gainPosition = 1000; // 1..2000, as the gain slider
-    int shiftPosition = 50;  // 0..100, as the shift slider
+    int gainPosition = kGainSlider.initial;   // as the gain slider
+    int shiftPosition = kShiftSlider.initial; // as the shift slider
     ScopeOptions options;
 };
 
-// Runs the solver on the boxes and writes the picture. Throws the run's
-// failures and FileCreateError, as the windows would show them.
-void writeScopePicture(const ParameterSource &boxes, const PictureRequest &request);
+// Runs the solver on the boxes into the current run of runs and writes its
+// picture. Throws the run's failures and FileCreateError, as the windows
+// would show them.
+void writeScopePicture(Runs &runs, const ParameterSource &boxes, const PictureRequest &request);
 
 } // namespace zorvek::cli

@@ -22,10 +22,9 @@ std::size_t chunksInFlight() { return std::clamp(std::thread::hardware_concurren
 
 } // namespace
 
-bool saveSamplesCsv(const QString &path, const RunSamples &samples, std::string_view decimalSeparator,
-                    const CsvProgress &progress)
+bool saveSamplesCsv(const QString &path, const Run &run, std::string_view decimalSeparator, const CsvProgress &progress)
 {
-    const SampleTable table(samples, decimalSeparator);
+    const SampleTable table(run, decimalSeparator);
     const std::size_t rows = table.rowCount();
     const std::size_t rowsPerChunk = std::max<std::size_t>(1, kChunkBytes / table.maxRowBytes());
     const std::size_t chunks = (rows + rowsPerChunk - 1) / rowsPerChunk;

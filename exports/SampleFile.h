@@ -33,7 +33,7 @@ using CsvProgress = std::function<bool(std::size_t rowsDone, std::size_t rowsTot
 // rowsTotal (at most kMaxSamples, so an int), application-modal so that no
 // run resizes the samples while they are written; progress sets its value,
 // calls QCoreApplication::processEvents() and returns !wasCanceled().
-bool saveSamplesCsv(const QString &path, const RunSamples &samples, std::string_view decimalSeparator,
+bool saveSamplesCsv(const QString &path, const Run &run, std::string_view decimalSeparator,
                     const CsvProgress &progress = {});
 
 } // namespace zorvek

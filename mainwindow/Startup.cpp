@@ -2,8 +2,6 @@
 
 #include "mainwindow/Unit1.h"
 #include "mainwindow/Unit2.h"
-#include "model/RunRecord.h"
-#include "model/Transient.h"
 #include "oscilloscope/Unit3.h"
 
 #include <QCoreApplication>
@@ -29,11 +27,11 @@ QTranslator *installQtTranslation(const QLocale &locale)
     return translator;
 }
 
-void createWindows(const QString &decimalSeparator)
+void createWindows(Runs &runs, const QString &decimalSeparator)
 {
-    new TForm1(decimalSeparator);
+    new TForm1(decimalSeparator, runs);
     new TAboutBox(Form1);
-    new TForm3(Form1);
+    new TForm3(Form1, runs);
     Form1->connectOscilloscope(Form3);
 }
 
@@ -43,8 +41,6 @@ void destroyWindows()
     Form1 = nullptr;
     AboutBox = nullptr;
     Form3 = nullptr;
-    releaseSamples(simulationState());
-    lastRun().started();
 }
 
 } // namespace zorvek

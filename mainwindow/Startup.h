@@ -17,11 +17,14 @@ void prepareProcess();
 // by the application, or nullptr when there is none for the locale.
 QTranslator *installQtTranslation(const QLocale &locale);
 
-// Creates the main window, then the about box and the oscilloscope window,
-// both hidden. decimalSeparator: the user's, read once here.
-void createWindows(const QString &decimalSeparator);
+class Runs;
 
-// Destroys the windows and releases the sample arrays.
+// Creates the main window, then the about box and the oscilloscope window,
+// both hidden, all handed the owner of the runs. decimalSeparator: the
+// user's, read once here.
+void createWindows(Runs &runs, const QString &decimalSeparator);
+
+// Destroys the windows.
 void destroyWindows();
 
 } // namespace zorvek

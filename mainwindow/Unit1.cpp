@@ -2,11 +2,11 @@
 
 #include "analysiswindow/AnalysisWindow.h"
 #include "mainwindow/Unit2.h"
-#include "model/RunRecord.h"
-#include "model/Transient.h"
+#include "model/Runs.h"
 #include "oscilloscope/ScopeDrawing.h"
 #include "oscilloscope/Unit3.h"
 #include "scope/ScopePicture.h"
+#include "widgets/Accessibility.h"
 #include "widgets/Assets.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/Fonts.h"
@@ -52,9 +52,9 @@ public:
 
 } // namespace
 
-TForm1::TForm1(const QString &decimalSeparator)
+TForm1::TForm1(const QString &decimalSeparator, zorvek::Runs &runs)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_decimalSeparator(decimalSeparator.toStdString()),
+      m_decimalSeparator(decimalSeparator.toStdString()), m_runs(runs),
       m_placement(new zorvek::FramePlacement(this, [](const QRect &desktop, QSize frame) {
           return QPoint(desktop.left(), desktop.top() + desktop.height() - frame.height() - kBottomMargin);
       }))
@@ -81,144 +81,60 @@ std::string TForm1::boxText(Box box) const { return edit(box)->text().toStdStrin
 
 std::string TForm1::decimalSeparator() const { return m_decimalSeparator; }
 
+namespace {
+
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, QRect geometry)
+{
+    auto *created = new QLabel(text, parent);
+    created->setObjectName(QLatin1String(name));
+    created->setGeometry(geometry);
+    return created;
+}
+
+// Labels grow to their text, so that a wider stand-in face never cuts one.
+void fitText(QLabel *label) { label->resize(std::max(label->width(), label->sizeHint().width()), label->height()); }
+
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &text, QRect geometry, const QString &hint)
+{
+    auto *created = new QPushButton(text, parent);
+    created->setObjectName(QLatin1String(name));
+    created->setGeometry(geometry);
+    created->setToolTip(hint);
+    created->setAutoDefault(false);
+    return created;
+}
+
+QSlider *makeSlider(QWidget *parent, const char *name, QRect geometry, const zorvek::SliderRange &range)
+{
+    auto *created = new QSlider(Qt::Horizontal, parent);
+    created->setObjectName(QLatin1String(name));
+    created->setGeometry(geometry);
+    created->setRange(range.minimum, range.maximum);
+    created->setTickPosition(QSlider::TicksBelow);
+    created->setTickInterval(range.tickInterval);
+    created->setValue(range.initial);
+    return created;
+}
+
+QString labelOf(Box box) { return QString::fromUtf8(zorvek::boxInfo(box).label); }
+
+} // namespace
+
+QLineEdit *TForm1::createEdit(QWidget *parent, const char *name, Box box, QRect geometry)
+{
+    auto *created = new QLineEdit(QString::fromStdString(zorvek::defaultBoxText(box, m_decimalSeparator)), parent);
+    created->setObjectName(QLatin1String(name));
+    created->setGeometry(geometry);
+    created->setLayoutDirection(Qt::LeftToRight);
+    return created;
+}
+
 void TForm1::createControls()
 {
-    const auto label = [](QWidget *parent, const char *name, const QString &text, QRect geometry) {
-        auto *created = new QLabel(text, parent);
-        created->setObjectName(QLatin1String(name));
-        created->setGeometry(geometry);
-        return created;
-    };
-    // Labels grow to their text, so that a wider stand-in face never cuts one.
-    const auto fitText = [](QLabel *label) {
-        label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
-    };
-    const auto unitLabel = [&](const char *name, const QString &text, QRect geometry) {
-        QLabel *created = label(this, name, text, geometry);
-        created->setFont(designFont(Face::Arial, 16, true));
-        setColours(created, Qt::white, Qt::black);
-        fitText(created);
-        return created;
-    };
-    const auto button = [](QWidget *parent, const char *name, const QString &text, QRect geometry,
-                           const QString &hint) {
-        auto *created = new QPushButton(text, parent);
-        created->setObjectName(QLatin1String(name));
-        created->setGeometry(geometry);
-        created->setToolTip(hint);
-        created->setAutoDefault(false);
-        return created;
-    };
-    const auto edit = [&](QWidget *parent, const char *name, Box box, QRect geometry) {
-        auto *created = new QLineEdit(QString::fromStdString(zorvek::defaultBoxText(box, m_decimalSeparator)), parent);
-        created->setObjectName(QLatin1String(name));
-        created->setGeometry(geometry);
-        created->setLayoutDirection(Qt::LeftToRight);
-        return created;
-    };
-    const auto radio = [this](const char *name, QRect geometry) {
-        auto *created = new QRadioButton(this);
-        created->setObjectName(QLatin1String(name));
-        created->setGeometry(geometry);
-        setColours(created, Qt::white, Qt::black);
-        return created;
-    };
-
-    Image1 = label(this, "Image1", QString(), QRect(QPoint(8, 8), kSchematicSize));
-    Image1->setPixmap(zorvek::renderAsset(QStringLiteral("schematic"), kSchematicSize, devicePixelRatioF(), Qt::white));
-
-    Label5 = unitLabel("Label5", QStringLiteral("B"), {44, 145, 12, 19});
-    Label6 = unitLabel("Label6", QStringLiteral("Гн"), {124, 9, 19, 19});
-    Label7 = unitLabel("Label7", QStringLiteral("кОм"), {220, 57, 31, 19});
-    Label8 = unitLabel("Label8", QStringLiteral("мкФ"), {196, 105, 33, 19});
-    Label9 = unitLabel("Label9", QStringLiteral("кОм"), {228, 249, 31, 19});
-    Label10 = unitLabel("Label10", QStringLiteral("Гн"), {380, 9, 19, 19});
-    Label11 = unitLabel("Label11", QStringLiteral("Ом"), {380, 105, 23, 19});
-    Label12 = unitLabel("Label12", QStringLiteral("мА"), {348, 161, 22, 19});
-
-    BitBtn2 = button(this, "BitBtn2", QStringLiteral("В&ыход"), {535, 320, 81, 41}, QStringLiteral("ВЫХОД"));
-    // Our own glyph: the style's is a set of bitmaps, scaled at other ratios
-    // and slow to load at start-up.
-    BitBtn2->setIcon(QIcon(QStringLiteral(":/assets/close.svg")));
-    BitBtn3 =
-        button(this, "BitBtn3", QStringLiteral("НАЖМИ МЕНЯ!"), {56, 344, 105, 33}, QStringLiteral("Дать скачок!"));
-    BitBtn3->setFont(designFont(Face::TimesNewRoman, 11, true));
-    {
-        QPalette palette = BitBtn3->palette();
-        palette.setColor(QPalette::ButtonText, Qt::red);
-        BitBtn3->setPalette(palette);
-    }
-    BitBtn1 = button(this, "BitBtn1", QStringLiteral("&О программе"), {512, 368, 105, 33},
-                     QStringLiteral("Пара слов о программе"));
-    BitBtn1->setIcon(QIcon(QStringLiteral(":/assets/help.svg")));
-    Button1 = button(this, "Button1", QStringLiteral("ВКЛ."), {304, 336, 73, 25},
-                     QStringLiteral("Показать окно осциллографа"));
-    Button1->setFont(designFont(Face::Arial, 11, true));
-
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setGeometry(488, 8, 153, 273);
-    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Panel1->setLineWidth(2);
-    setColours(Panel1, Qt::black, Qt::white);
-
-    const QFont panelFont = designFont(Face::Arial, 13);
-    const auto panelLabel = [&](const char *name, const QString &text, QRect geometry) {
-        QLabel *created = label(Panel1, name, text, geometry);
-        created->setFont(panelFont);
-        QPalette palette = created->palette();
-        palette.setColor(QPalette::WindowText, Qt::yellow);
-        created->setPalette(palette);
-        fitText(created);
-        return created;
-    };
-    Label1 = panelLabel("Label1", QStringLiteral("Шаг интегрирования:"), {12, 9, 125, 16});
-    Label2 = panelLabel("Label2", QStringLiteral("x 10^(-8)"), {84, 33, 49, 16});
-    Label3 = panelLabel("Label3", QStringLiteral("Время анализа:"), {12, 65, 95, 16});
-    Label4 = panelLabel("Label4", QStringLiteral("мс"), {84, 89, 16, 16});
-    Edit1 = edit(Panel1, "Edit1", Box::Step, {16, 32, 65, 21});
-    Edit2 = edit(Panel1, "Edit2", Box::AnalysisTime, {16, 88, 65, 21});
-
-    Panel2 = new QFrame(Panel1);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setGeometry(16, 120, 121, 137);
-    Panel2->setFrameStyle(QFrame::Box | QFrame::Raised);
-    Panel2->setLineWidth(3);
-    Panel2->setMidLineWidth(0);
-    setColours(Panel2, kCream, QApplication::palette().color(QPalette::WindowText));
-    const QFont sliderFont = designFont(Face::Arial, 13, true);
-    Label13 = label(Panel2, "Label13", QStringLiteral("Усиление:"), {24, 8, 67, 16});
-    Label13->setFont(sliderFont);
-    fitText(Label13);
-    Label14 = label(Panel2, "Label14", QStringLiteral("Сдвиг по Y:"), {24, 64, 74, 16});
-    Label14->setFont(sliderFont);
-    fitText(Label14);
-    const auto slider = [this](const char *name, QRect geometry, int minimum, int maximum, int tick, int position) {
-        auto *created = new QSlider(Qt::Horizontal, Panel2);
-        created->setObjectName(QLatin1String(name));
-        created->setGeometry(geometry);
-        created->setRange(minimum, maximum);
-        created->setTickPosition(QSlider::TicksBelow);
-        created->setTickInterval(tick);
-        created->setValue(position);
-        return created;
-    };
-    TrackBar1 = slider("TrackBar1", {16, 24, 89, 25}, 1, 2000, 100, 1000);
-    TrackBar2 = slider("TrackBar2", {16, 80, 89, 25}, 0, 100, 10, 50);
-
-    Edit3 = edit(this, "Edit3", Box::E1, {16, 144, 25, 21});
-    Edit4 = edit(this, "Edit4", Box::L6, {88, 8, 33, 21});
-    Edit5 = edit(this, "Edit5", Box::R3, {192, 56, 25, 21});
-    Edit6 = edit(this, "Edit6", Box::C2, {160, 104, 33, 21});
-    Edit7 = edit(this, "Edit7", Box::R4, {200, 248, 25, 21});
-    Edit8 = edit(this, "Edit8", Box::L7, {336, 8, 33, 21});
-    Edit9 = edit(this, "Edit9", Box::R6, {376, 80, 33, 21});
-    Edit10 = edit(this, "Edit10", Box::I8, {344, 136, 25, 21});
-
-    RadioButton1 = radio("RadioButton1", {72, 16, 17, 17});
-    RadioButton2 = radio("RadioButton2", {408, 16, 17, 17});
-    RadioButton3 = radio("RadioButton3", {160, 136, 17, 17});
-    markChecked(RadioButton1);
+    createSchematic();
+    createButtons();
+    createPanel();
+    createElementControls();
 
     QWidget *const tabOrder[] = {BitBtn2,   BitBtn3, BitBtn1,      Button1,      Edit1,       Edit2, TrackBar1,
                                  TrackBar2, Edit3,   Edit4,        Edit5,        Edit6,       Edit7, Edit8,
@@ -239,6 +155,118 @@ void TForm1::createControls()
             &TForm1::showAnalysis);
 }
 
+void TForm1::createSchematic()
+{
+    Image1 = makeLabel(this, "Image1", QString(), QRect(QPoint(8, 8), kSchematicSize));
+    Image1->setPixmap(zorvek::renderAsset(QStringLiteral("schematic"), kSchematicSize, devicePixelRatioF(), Qt::white));
+
+    const auto unitLabel = [this](const char *name, Box box, QRect geometry) {
+        QLabel *created = makeLabel(this, name, labelOf(box), geometry);
+        created->setFont(designFont(Face::Arial, 16, true));
+        setColours(created, Qt::white, Qt::black);
+        fitText(created);
+        return created;
+    };
+    Label5 = unitLabel("Label5", Box::E1, {44, 145, 12, 19});
+    Label6 = unitLabel("Label6", Box::L6, {124, 9, 19, 19});
+    Label7 = unitLabel("Label7", Box::R3, {220, 57, 31, 19});
+    Label8 = unitLabel("Label8", Box::C2, {196, 105, 33, 19});
+    Label9 = unitLabel("Label9", Box::R4, {228, 249, 31, 19});
+    Label10 = unitLabel("Label10", Box::L7, {380, 9, 19, 19});
+    Label11 = unitLabel("Label11", Box::R6, {380, 105, 23, 19});
+    Label12 = unitLabel("Label12", Box::I8, {348, 161, 22, 19});
+}
+
+void TForm1::createButtons()
+{
+    BitBtn2 = makeButton(this, "BitBtn2", QStringLiteral("В&ыход"), {535, 320, 81, 41}, QStringLiteral("ВЫХОД"));
+    // Our own glyph: the style's is a set of bitmaps, scaled at other ratios
+    // and slow to load at start-up.
+    BitBtn2->setIcon(QIcon(QStringLiteral(":/assets/close.svg")));
+    BitBtn3 =
+        makeButton(this, "BitBtn3", QStringLiteral("НАЖМИ МЕНЯ!"), {56, 344, 105, 33}, QStringLiteral("Дать скачок!"));
+    BitBtn3->setFont(designFont(Face::TimesNewRoman, 11, true));
+    {
+        QPalette palette = BitBtn3->palette();
+        palette.setColor(QPalette::ButtonText, Qt::red);
+        BitBtn3->setPalette(palette);
+    }
+    BitBtn1 = makeButton(this, "BitBtn1", QStringLiteral("&О программе"), {512, 368, 105, 33},
+                         QStringLiteral("Пара слов о программе"));
+    BitBtn1->setIcon(QIcon(QStringLiteral(":/assets/help.svg")));
+    Button1 = makeButton(this, "Button1", QStringLiteral("ВКЛ."), {304, 336, 73, 25},
+                         QStringLiteral("Показать окно осциллографа"));
+    Button1->setFont(designFont(Face::Arial, 11, true));
+}
+
+void TForm1::createPanel()
+{
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(488, 8, 153, 273);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel1->setLineWidth(2);
+    setColours(Panel1, Qt::black, Qt::white);
+
+    const QFont panelFont = designFont(Face::Arial, 13);
+    const auto panelLabel = [&](const char *name, const QString &text, QRect geometry) {
+        QLabel *created = makeLabel(Panel1, name, text, geometry);
+        created->setFont(panelFont);
+        QPalette palette = created->palette();
+        palette.setColor(QPalette::WindowText, Qt::yellow);
+        created->setPalette(palette);
+        fitText(created);
+        return created;
+    };
+    Label1 = panelLabel("Label1", QStringLiteral("Шаг интегрирования:"), {12, 9, 125, 16});
+    Label2 = panelLabel("Label2", labelOf(Box::Step), {84, 33, 49, 16});
+    Label3 = panelLabel("Label3", QStringLiteral("Время анализа:"), {12, 65, 95, 16});
+    Label4 = panelLabel("Label4", labelOf(Box::AnalysisTime), {84, 89, 16, 16});
+    Edit1 = createEdit(Panel1, "Edit1", Box::Step, {16, 32, 65, 21});
+    Edit2 = createEdit(Panel1, "Edit2", Box::AnalysisTime, {16, 88, 65, 21});
+
+    Panel2 = new QFrame(Panel1);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setGeometry(16, 120, 121, 137);
+    Panel2->setFrameStyle(QFrame::Box | QFrame::Raised);
+    Panel2->setLineWidth(3);
+    Panel2->setMidLineWidth(0);
+    setColours(Panel2, kCream, QApplication::palette().color(QPalette::WindowText));
+    const QFont sliderFont = designFont(Face::Arial, 13, true);
+    Label13 = makeLabel(Panel2, "Label13", QStringLiteral("Усиление:"), {24, 8, 67, 16});
+    Label13->setFont(sliderFont);
+    fitText(Label13);
+    Label14 = makeLabel(Panel2, "Label14", QStringLiteral("Сдвиг по Y:"), {24, 64, 74, 16});
+    Label14->setFont(sliderFont);
+    fitText(Label14);
+    TrackBar1 = makeSlider(Panel2, "TrackBar1", {16, 24, 89, 25}, zorvek::kGainSlider);
+    TrackBar2 = makeSlider(Panel2, "TrackBar2", {16, 80, 89, 25}, zorvek::kShiftSlider);
+}
+
+void TForm1::createElementControls()
+{
+    Edit3 = createEdit(this, "Edit3", Box::E1, {16, 144, 25, 21});
+    Edit4 = createEdit(this, "Edit4", Box::L6, {88, 8, 33, 21});
+    Edit5 = createEdit(this, "Edit5", Box::R3, {192, 56, 25, 21});
+    Edit6 = createEdit(this, "Edit6", Box::C2, {160, 104, 33, 21});
+    Edit7 = createEdit(this, "Edit7", Box::R4, {200, 248, 25, 21});
+    Edit8 = createEdit(this, "Edit8", Box::L7, {336, 8, 33, 21});
+    Edit9 = createEdit(this, "Edit9", Box::R6, {376, 80, 33, 21});
+    Edit10 = createEdit(this, "Edit10", Box::I8, {344, 136, 25, 21});
+
+    const auto radio = [this](const char *name, QRect geometry) {
+        auto *created = new QRadioButton(this);
+        created->setObjectName(QLatin1String(name));
+        created->setGeometry(geometry);
+        setColours(created, Qt::white, Qt::black);
+        return created;
+    };
+    RadioButton1 = radio("RadioButton1", {72, 16, 17, 17});
+    RadioButton2 = radio("RadioButton2", {408, 16, 17, 17});
+    RadioButton3 = radio("RadioButton3", {160, 136, 17, 17});
+    markChecked(RadioButton1);
+}
+
 void TForm1::contextMenuEvent(QContextMenuEvent *event)
 {
     // The unit labels and radio buttons on the schematic pass their right
@@ -252,28 +280,13 @@ void TForm1::contextMenuEvent(QContextMenuEvent *event)
 
 void TForm1::describeControls()
 {
-    // Read by screen readers: what each control is, in the window's language.
-    const auto describe = [](QWidget *control, const QString &name, const QString &description) {
-        control->setAccessibleName(name);
-        control->setAccessibleDescription(description);
-    };
+    using zorvek::describe;
     describe(Image1, QStringLiteral("Схема цепи"),
              QStringLiteral("Схема исследуемой цепи с полями значений элементов"));
     // An edit box by its element and unit, as the labels beside it show them.
-    const std::pair<Box, const char16_t *> boxes[] = {
-        {Box::Step, u"Шаг интегрирования в единицах 10^(-8) секунды"},
-        {Box::AnalysisTime, u"Время анализа в миллисекундах"},
-        {Box::E1, u"Напряжение источника E1 в вольтах"},
-        {Box::L6, u"Индуктивность катушки L6 в генри"},
-        {Box::R3, u"Сопротивление резистора R3 в килоомах"},
-        {Box::C2, u"Ёмкость конденсатора C2 в микрофарадах"},
-        {Box::R4, u"Сопротивление резистора R4 в килоомах"},
-        {Box::L7, u"Индуктивность катушки L7 в генри"},
-        {Box::R6, u"Сопротивление резистора R6 в омах"},
-        {Box::I8, u"Ток источника I8 в миллиамперах"},
-    };
-    for (const auto &[box, description] : boxes)
-        describe(edit(box), QString::fromStdString(zorvek::boxCaption(box)), QString::fromUtf16(description));
+    for (const zorvek::BoxInfo &box : zorvek::kBoxes)
+        describe(edit(box.box), QString::fromStdString(zorvek::boxCaption(box.box)),
+                 QString::fromUtf8(box.description));
     describe(TrackBar1, QStringLiteral("Усиление"), QStringLiteral("Усиление осциллографа"));
     describe(TrackBar2, QStringLiteral("Сдвиг по Y"), QStringLiteral("Сдвиг луча осциллографа по вертикали"));
     describe(RadioButton1, QStringLiteral("Ток через L6"), QStringLiteral("Показывать на осциллографе ток через L6"));
@@ -345,14 +358,17 @@ void TForm1::closeEvent(QCloseEvent *event)
 
 zorvek::ScopeInputs TForm1::scopeInputs() const
 {
-    const std::optional<zorvek::Signal> signal = RadioButton1->isChecked()   ? std::optional(zorvek::Signal::IL6)
-                                                 : RadioButton2->isChecked() ? std::optional(zorvek::Signal::IL7)
-                                                 : RadioButton3->isChecked() ? std::optional(zorvek::Signal::UC2)
-                                                                             : std::nullopt;
+    // The buttons stand in the signals' order.
+    const QRadioButton *const radios[] = {RadioButton1, RadioButton2, RadioButton3};
+    std::optional<zorvek::Signal> signal;
+    for (std::size_t i = 0; i < std::size(radios) && !signal; ++i) {
+        if (radios[i]->isChecked())
+            signal = zorvek::kSignals.at(i).signal;
+    }
     return zorvek::scopeInputsOf(*this, TrackBar1->value(), TrackBar2->value(), signal);
 }
 
-void TForm1::FormCreate() { zorvek::simulationState().TraceReady = false; }
+void TForm1::FormCreate() { m_runs.state().TraceReady = false; }
 
 void TForm1::FormShow() { m_placement->place(); }
 
@@ -360,7 +376,7 @@ void TForm1::FormPaint()
 {
     guarded([this] {
         DrawGraticule(scopeInputs());
-        if (zorvek::simulationState().TraceReady)
+        if (m_runs.state().TraceReady)
             DrawTrace(scopeInputs());
     });
 }
@@ -370,9 +386,7 @@ void TForm1::BitBtn3Click()
     guarded([this] {
         {
             const WaitCursor waiting;
-            zorvek::lastRun().started();
-            zorvek::RunTransient(zorvek::simulationState(), *this);
-            zorvek::lastRun().completed(zorvek::readCircuitParams(*this));
+            m_runs.integrate(*this);
         }
         DrawGraticule(scopeInputs());
         DrawTrace(scopeInputs());
@@ -387,7 +401,7 @@ void TForm1::Edit2Change() { stepTimeRule(); }
 void TForm1::stepTimeRule()
 {
     guarded([this] {
-        zorvek::simulationState().TraceReady = false;
+        m_runs.state().TraceReady = false;
         const auto replacement =
             zorvek::stepTimeRule(boxText(Box::Step), boxText(Box::AnalysisTime), m_decimalSeparator);
         if (replacement)
@@ -400,7 +414,7 @@ void TForm1::stepTimeRule()
 void TForm1::parameterBoxChange()
 {
     guarded([this] {
-        zorvek::simulationState().TraceReady = false;
+        m_runs.state().TraceReady = false;
         DrawGraticule(scopeInputs());
     });
     refreshAnalysis();
@@ -412,10 +426,10 @@ void TForm1::connectOscilloscope(TForm3 *scope)
     connect(scope, &TForm3::analysisRequested, this, &TForm1::showAnalysis);
 }
 
-AnalysisWindow *TForm1::analysisWindow()
+zorvek::AnalysisWindow *TForm1::analysisWindow()
 {
     if (!m_analysisWindow)
-        m_analysisWindow = new AnalysisWindow(this);
+        m_analysisWindow = new zorvek::AnalysisWindow(this, m_runs);
     return m_analysisWindow;
 }
 
@@ -439,7 +453,7 @@ void TForm1::RadioButton3Click() { selectSignal(RadioButton3); }
 void TForm1::selectSignal(QRadioButton *selected)
 {
     guarded([this, selected] {
-        zorvek::simulationState().TraceReady = false;
+        m_runs.state().TraceReady = false;
         markChecked(selected);
         DrawGraticule(scopeInputs());
     });

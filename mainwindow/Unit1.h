@@ -32,7 +32,11 @@
 
 #include <QWidget>
 
+namespace zorvek {
 class AnalysisWindow;
+class Runs;
+} // namespace zorvek
+
 class QFrame;
 class QMenu;
 class QLabel;
@@ -46,8 +50,9 @@ class TForm1 : public QWidget, public zorvek::ParameterSource {
     Q_OBJECT
 
 public:
-    // decimalSeparator: the user's, read once at start-up.
-    explicit TForm1(const QString &decimalSeparator);
+    // decimalSeparator: the user's, read once at start-up; runs: the owner
+    // of the runs, which the run key fills.
+    TForm1(const QString &decimalSeparator, zorvek::Runs &runs);
 
     QLineEdit *edit(zorvek::Box box) const;
 
@@ -65,7 +70,7 @@ public:
     // The schematic's context menu, and the analysis window it opens, made
     // when first asked for.
     QMenu *schematicMenu() const { return m_schematicMenu; }
-    AnalysisWindow *analysisWindow();
+    zorvek::AnalysisWindow *analysisWindow();
 
     QLabel *Image1;
     QLabel *Label5, *Label6, *Label7, *Label8, *Label9, *Label10, *Label11, *Label12;
@@ -111,6 +116,11 @@ private:
     void BitBtn1Click();
 
     void createControls();
+    void createSchematic();
+    void createButtons();
+    void createPanel();
+    void createElementControls();
+    QLineEdit *createEdit(QWidget *parent, const char *name, zorvek::Box box, QRect geometry);
     void describeControls();
     void connectHandlers();
     void stepTimeRule();
@@ -121,9 +131,10 @@ private:
     void refreshAnalysis();
 
     std::string m_decimalSeparator;
+    zorvek::Runs &m_runs;
     zorvek::FramePlacement *m_placement;
     QMenu *m_schematicMenu = nullptr;
-    AnalysisWindow *m_analysisWindow = nullptr;
+    zorvek::AnalysisWindow *m_analysisWindow = nullptr;
 };
 
 extern TForm1 *Form1;

@@ -1,6 +1,8 @@
 #include "model/Analysis.h"
 
+#include "model/Errors.h"
 #include "model/NumberText.h"
+#include "model/Transient.h"
 
 #include <Eigen/Dense>
 #include <unsupported/Eigen/MatrixFunctions>
@@ -20,16 +22,12 @@ using Matrix4 = Eigen::Matrix<Real, 4, 4>;
 using Vector3 = Eigen::Matrix<Real, 3, 1>;
 using Eigenvalues = std::vector<std::complex<Real>>;
 
-// The recurrence is put back on the directly evaluated response after this
-// many samples, so that its rounding cannot pile up over a long run.
-constexpr std::size_t kAnchorInterval = 1 << 14;
-
 double readBox(const ParameterSource &boxes, Box box)
 {
     try {
         return readStoredValue(boxes, box);
     } catch (const Error &error) {
-        throw BoxError(box, error);
+        throw BoxError(box, boxes.boxText(box), error);
     }
 }
 
@@ -142,80 +140,6 @@ Outcome<double> eulerStepLimitOf(const Eigenvalues &eigenvalues)
     return {static_cast<double>(limit), {}};
 }
 
-// One step of the exact response from any state, x(t + h) = x(t) + D x(t) + gamma
-// with D = e^(A h) - I and gamma = integral over [0, h] of e^(A s) b ds. D and
-// gamma are small beside the state, so 64-bit values of them lose nothing that
-// the extended sums would keep, and the products read them straight from memory.
-struct ExactStep {
-    double D[3][3];
-    double gamma[3];
-};
-
-// Kept as a 64-bit value, which the comparisons read without an extended load
-// and store.
-struct Largest {
-    double error = 0;
-    std::size_t at = 0; // sample index
-};
-
-// Which samples of the exact response a comparison keeps.
-enum class Keep { None, Every, Chosen };
-
-// Where the chosen samples' values go: the next chosen sample, the end of
-// the list, and how many are written.
-struct ChosenSamples {
-    const std::size_t *next = nullptr;
-    const std::size_t *end = nullptr;
-    std::size_t written = 0;
-};
-
-// Samples first .. last of the exact response from x, the state at first:
-// the largest error of each variable, and the curve when it is kept. Leaves x
-// at sample last.
-template <Keep Kept>
-void followStretch(const ExactStep &step, Real (&x)[3], std::size_t first, std::size_t last,
-                   const double *const (&euler)[3], double *const (&exact)[3], Largest (&largest)[3],
-                   ChosenSamples &chosen)
-{
-    Real p = x[0], q = x[1], u = x[2];
-    // Local copies, which the curve's stores cannot alias.
-    Largest l6 = largest[0], l7 = largest[1], l2 = largest[2];
-    const auto keep = [](Largest &kept, Real error, std::size_t k) {
-        if (error > kept.error)
-            kept = {static_cast<double>(error), k};
-    };
-    for (std::size_t k = first;; ++k) {
-        if constexpr (Kept == Keep::Every) {
-            exact[0][k] = static_cast<double>(p);
-            exact[1][k] = static_cast<double>(q);
-            exact[2][k] = static_cast<double>(u);
-        } else if constexpr (Kept == Keep::Chosen) {
-            for (; chosen.next != chosen.end && *chosen.next == k; ++chosen.next, ++chosen.written) {
-                exact[0][chosen.written] = static_cast<double>(p);
-                exact[1][chosen.written] = static_cast<double>(q);
-                exact[2][chosen.written] = static_cast<double>(u);
-            }
-        }
-        keep(l6, std::fabs(euler[0][k] - p), k);
-        keep(l7, std::fabs(euler[1][k] - q), k);
-        keep(l2, std::fabs(euler[2][k] - u), k);
-        if (k == last)
-            break;
-        const Real nextP = p + (((step.D[0][0] * p + step.D[0][1] * q) + step.D[0][2] * u) + step.gamma[0]);
-        const Real nextQ = q + (((step.D[1][0] * p + step.D[1][1] * q) + step.D[1][2] * u) + step.gamma[1]);
-        const Real nextU = u + (((step.D[2][0] * p + step.D[2][1] * q) + step.D[2][2] * u) + step.gamma[2]);
-        p = nextP;
-        q = nextQ;
-        u = nextU;
-    }
-    x[0] = p;
-    x[1] = q;
-    x[2] = u;
-    largest[0] = l6;
-    largest[1] = l7;
-    largest[2] = l2;
-}
-
 // A and b as stored 64-bit values.
 StateEquation equationOf(const System &system)
 {
@@ -233,6 +157,12 @@ StateEquation equationOf(const System &system)
 AnalysisInputs readAnalysisInputs(const ParameterSource &boxes)
 {
     AnalysisInputs inputs;
+    readAnalysisInputs(boxes, inputs);
+    return inputs;
+}
+
+void readAnalysisInputs(const ParameterSource &boxes, AnalysisInputs &inputs)
+{
     inputs.step = readBox(boxes, Box::Step);
     inputs.analysisTime = readBox(boxes, Box::AnalysisTime);
     try {
@@ -240,20 +170,14 @@ AnalysisInputs readAnalysisInputs(const ParameterSource &boxes)
     } catch (const Error &error) {
         inputs.samples = Outcome<std::int32_t>::failed(error.what());
     }
-    inputs.circuit.L6 = readBox(boxes, Box::L6);
-    inputs.circuit.R3 = readBox(boxes, Box::R3);
-    inputs.circuit.L7 = readBox(boxes, Box::L7);
-    inputs.circuit.E1 = readBox(boxes, Box::E1);
-    inputs.circuit.R6 = readBox(boxes, Box::R6);
-    inputs.circuit.C2 = readBox(boxes, Box::C2);
-    inputs.circuit.I8 = readBox(boxes, Box::I8);
-    // As a run reads it: R4 is in no equation, so it only has to be a number.
-    try {
-        readNumber(boxes.boxText(Box::R4), boxes.decimalSeparator());
-    } catch (const Error &error) {
-        throw BoxError(Box::R4, error);
-    }
-    return inputs;
+    // As a run reads them; R4 is in no equation, so it only has to be a number.
+    inputs.circuit = detail::readCircuitParamsInOrder(boxes, readBox, [](const ParameterSource &source, Box box) {
+        try {
+            readNumber(source.boxText(box), source.decimalSeparator());
+        } catch (const Error &error) {
+            throw BoxError(box, source.boxText(box), error);
+        }
+    });
 }
 
 Outcome<StateEquation> stateEquation(const CircuitParams &circuit)
@@ -301,70 +225,25 @@ Outcome<CircuitState> exactResponse(const CircuitParams &circuit, double time)
     return {stored(x), {}};
 }
 
-Outcome<EulerErrors> compareWithExact(const CircuitParams &circuit, const SimulationState &run, ExactCurve *curve)
+Outcome<ExactStep> exactStep(const CircuitParams &circuit, double step)
 {
-    if (!run.TraceReady)
-        return Outcome<EulerErrors>::failed("there is no completed run");
-    const auto count = static_cast<std::size_t>(run.LastIndex) + 1;
-    if (run.IL6.size() < count || run.IL7.size() < count || run.UC2.size() < count)
-        return Outcome<EulerErrors>::failed("the run's arrays are shorter than its samples");
     const Outcome<System> system = systemOf(circuit);
     if (!system)
-        return Outcome<EulerErrors>::failed(system.reason);
-
-    const double h = run.IntegrationStep;
-    const Matrix4 oneStep = augmentedExponential(*system, h);
-    ExactStep step{};
+        return Outcome<ExactStep>::failed(system.reason);
+    const Matrix4 oneStep = augmentedExponential(*system, step);
+    ExactStep exact{};
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column)
-            step.D[row][column] = static_cast<double>(oneStep(row, column) - (row == column ? 1 : 0));
-        step.gamma[row] = static_cast<double>(oneStep(row, 3));
+            exact.D[row][column] = static_cast<double>(oneStep(row, column) - (row == column ? 1 : 0));
+        exact.gamma[row] = static_cast<double>(oneStep(row, 3));
     }
+    return {exact, {}};
+}
 
-    const std::vector<std::size_t> *chosenOnly = curve && curve->at ? &*curve->at : nullptr;
-    if (chosenOnly && (!std::is_sorted(chosenOnly->begin(), chosenOnly->end()) ||
-                       (!chosenOnly->empty() && chosenOnly->back() >= count)))
-        return Outcome<EulerErrors>::failed("the chosen samples are not the run's, in order");
-    double *exact[3] = {nullptr, nullptr, nullptr};
-    ChosenSamples chosen;
-    if (curve) {
-        const std::size_t held = chosenOnly ? chosenOnly->size() : count;
-        curve->IL6.resize(held);
-        curve->IL7.resize(held);
-        curve->UC2.resize(held);
-        exact[0] = curve->IL6.data();
-        exact[1] = curve->IL7.data();
-        exact[2] = curve->UC2.data();
-        if (chosenOnly)
-            chosen = {chosenOnly->data(), chosenOnly->data() + chosenOnly->size(), 0};
-    }
-    const double *const euler[3] = {run.IL6.data(), run.IL7.data(), run.UC2.data()};
-
-    Largest largest[3];
-    for (std::size_t first = 0; first < count; first += kAnchorInterval) {
-        Real x[3] = {0, 0, 0};
-        if (first != 0) {
-            const Vector3 anchor = responseAt(*system, static_cast<Real>(first) * h);
-            x[0] = anchor(0);
-            x[1] = anchor(1);
-            x[2] = anchor(2);
-        }
-        const std::size_t last = std::min(count, first + kAnchorInterval) - 1;
-        if (chosenOnly)
-            followStretch<Keep::Chosen>(step, x, first, last, euler, exact, largest, chosen);
-        else if (curve)
-            followStretch<Keep::Every>(step, x, first, last, euler, exact, largest, chosen);
-        else
-            followStretch<Keep::None>(step, x, first, last, euler, exact, largest, chosen);
-        // A value that overflowed stays infinite or NaN to the end of its stretch.
-        if (!fitsDouble(x[0]) || !fitsDouble(x[1]) || !fitsDouble(x[2]))
-            return Outcome<EulerErrors>::failed("the exact response overflows during the run");
-    }
-    const auto error = [&](const Largest &kept) {
-        return LargestError{kept.error, static_cast<double>(static_cast<Real>(kept.at) * h)};
-    };
-    EulerErrors errors{error(largest[0]), error(largest[1]), error(largest[2])};
-    return {errors, {}};
+std::array<long double, 3> exactResponseExtended(const CircuitParams &circuit, long double time)
+{
+    const Vector3 x = responseAt(*systemOf(circuit), time);
+    return {x(0), x(1), x(2)};
 }
 
 } // namespace zorvek

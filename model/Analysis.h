@@ -1,14 +1,11 @@
 #pragma once
 
 #include "model/CircuitParams.h"
-#include "model/Errors.h"
-#include "model/Transient.h"
+#include "model/Outcome.h"
 
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <utility>
 #include <vector>
 
 // What can be said of the circuit without integrating it: the state equation
@@ -16,32 +13,6 @@
 // step that explicit Euler tolerates, and the exact step response to measure
 // a run against.
 namespace zorvek {
-
-// A box whose text could not be read. what() is the run's message; box()
-// says which box it came from.
-class BoxError : public Error {
-public:
-    // The failure of reading the box, with its message as shown.
-    BoxError(Box box, const Error &cause) : Error(cause.what()), m_box(box), m_shown(cause.shownText()) {}
-    Box box() const { return m_box; }
-    std::string shownText() const override { return m_shown; }
-
-private:
-    Box m_box;
-    std::string m_shown;
-};
-
-// A value that may not exist or may not be computable, with the reason.
-template <typename T>
-struct Outcome {
-    std::optional<T> value;
-    std::string reason; // empty when there is a value
-
-    static Outcome failed(std::string why) { return {std::nullopt, std::move(why)}; }
-    explicit operator bool() const { return value.has_value(); }
-    const T &operator*() const { return *value; }
-    const T *operator->() const { return &*value; }
-};
 
 // One value of each state variable: A, A, V.
 struct CircuitState {
@@ -63,6 +34,9 @@ struct AnalysisInputs {
 // the sample count (whose failure is kept, not thrown), then the element
 // boxes. Throws BoxError for a box that is not a number or overflows.
 AnalysisInputs readAnalysisInputs(const ParameterSource &boxes);
+
+// The same into inputs, which keeps what was read before a failure.
+void readAnalysisInputs(const ParameterSource &boxes, AnalysisInputs &inputs);
 
 // x' = A x + b in SI units: A in 1/s, Ohm/H, 1/H and 1/F; b in A/s and V/s.
 struct StateEquation {
@@ -104,34 +78,20 @@ CircuitAnalysis analyseCircuit(const CircuitParams &circuit, double step);
 // of e^(A s) b ds, at t in s; none when A is undefined or x(t) not finite.
 Outcome<CircuitState> exactResponse(const CircuitParams &circuit, double time);
 
-// The exact response at sample times k h of a run: at every sample, or at
-// the chosen ones only.
-struct ExactCurve {
-    std::optional<std::vector<std::size_t>> at; // the samples k, ascending, repeats allowed; none: every one
-    std::vector<double> IL6;                    // A, one value per sample held
-    std::vector<double> IL7;                    // A
-    std::vector<double> UC2;                    // V
+// One step of the exact response from any state, x(t + h) = x(t) + D x(t) +
+// gamma with D = e^(A h) - I and gamma = integral over [0, h] of e^(A s) b ds.
+// D and gamma are small beside the state, so 64-bit values of them lose
+// nothing that extended sums would keep.
+struct ExactStep {
+    double D[3][3];
+    double gamma[3];
 };
 
-// The largest |Euler - exact| of one variable over a run's samples.
-struct LargestError {
-    double max = 0; // A or V
-    double at = 0;  // the sample's time, s
-};
+// The step for h in s; none when A is undefined.
+Outcome<ExactStep> exactStep(const CircuitParams &circuit, double step);
 
-struct EulerErrors {
-    LargestError IL6;
-    LargestError IL7;
-    LargestError UC2;
-};
-
-// Measures a completed run (samples 0 .. LastIndex, step IntegrationStep)
-// against the exact response of the circuit it was run with. When curve is
-// given, it receives the exact response at the samples its at names, or at
-// every sample, sized to the run's, when at names none; otherwise nothing of
-// the run's size is allocated. None when A is undefined, the exact response
-// is not finite somewhere in the run, or at names a sample the run lacks.
-Outcome<EulerErrors> compareWithExact(const CircuitParams &circuit, const SimulationState &run,
-                                      ExactCurve *curve = nullptr);
+// The exact response at t in s in extended precision, not stored, where a
+// stretch of exact steps starts; A must be defined (exactStep succeeded).
+std::array<long double, 3> exactResponseExtended(const CircuitParams &circuit, long double time);
 
 } // namespace zorvek

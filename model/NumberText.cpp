@@ -1,7 +1,6 @@
 #include "model/NumberText.h"
 
 #include "model/Errors.h"
-#include "model/ExtendedPaths.h"
 #include "model/X87Path.h"
 
 #include <algorithm>

@@ -38,4 +38,12 @@ std::string formatRounded(double value, int digits, std::string_view decimalSepa
 // beyond the prefixes keep the nearest one; NaN and infinities have none.
 std::string formatWithPrefix(double value, std::string_view unit, std::string_view decimalSeparator);
 
+namespace detail {
+
+// The accepted form of a box's text rewritten as "[-]0digits.digits[e[-]exponent]",
+// which strtold and mpfr_strtofr both read. Throws ConversionError.
+std::string normalNumberText(std::string_view text, std::string_view decimalSeparator);
+
+} // namespace detail
+
 } // namespace zorvek

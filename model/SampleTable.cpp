@@ -204,21 +204,10 @@ char *putNumber(char *at, double value, std::string_view decimalSeparator)
 
 } // namespace
 
-RunSamples runSamples(const SimulationState &run)
+SampleTable::SampleTable(const Run &run, std::string_view decimalSeparator)
+    : m_run(run), m_decimalSeparator(decimalSeparator), m_fieldSeparator(decimalSeparator == "," ? ';' : ',')
 {
-    const auto count = static_cast<std::size_t>(run.LastIndex) + 1;
-    if (run.LastIndex < 0 || run.IL6.size() < count || run.IL7.size() < count || run.UC2.size() < count)
-        return {{}, {}, {}, run.IntegrationStep};
-    return {std::span(run.IL6).first(count), std::span(run.IL7).first(count), std::span(run.UC2).first(count),
-            run.IntegrationStep};
-}
-
-SampleTable::SampleTable(const RunSamples &samples, std::string_view decimalSeparator)
-    : m_samples(samples), m_decimalSeparator(decimalSeparator), m_fieldSeparator(decimalSeparator == "," ? ';' : ',')
-{
-    if (samples.IL7.size() != samples.IL6.size() || samples.UC2.size() != samples.IL6.size())
-        throw std::invalid_argument("the run's arrays differ in length");
-    if (samples.IL6.empty())
+    if (run.sampleCount() == 0)
         throw NoSamplesToSaveError();
     if (decimalSeparator.empty() || decimalSeparator.find(m_fieldSeparator) != std::string_view::npos ||
         decimalSeparator.find('\n') != std::string_view::npos)
@@ -233,11 +222,15 @@ std::size_t SampleTable::maxRowBytes() const
 
 void SampleTable::appendHeader(std::string &text) const
 {
-    for (const char *name : {"t (s)", "IL6 (A)", "IL7 (A)"}) {
-        text += name;
+    text += "t (s)";
+    for (const SignalInfo &signal : kSignals) {
         text += m_fieldSeparator;
+        text += signal.name;
+        text += " (";
+        text += signal.siUnit;
+        text += ')';
     }
-    text += "UC2 (V)\n";
+    text += '\n';
 }
 
 void SampleTable::appendRows(std::string &text, std::size_t first, std::size_t last) const
@@ -247,17 +240,14 @@ void SampleTable::appendRows(std::string &text, std::size_t first, std::size_t l
     const std::size_t start = text.size();
     text.resize(start + (last - first) * maxRowBytes());
     char *at = text.data() + start;
-    const double h = m_samples.step;
     for (std::size_t k = first; k < last; ++k) {
-        // One double product, rounded once: every reader that multiplies the
-        // sample's index by the step gets the same time.
-        at = putNumber(at, static_cast<double>(k) * h, m_decimalSeparator);
+        at = putNumber(at, m_run.timeOf(k), m_decimalSeparator);
         *at++ = m_fieldSeparator;
-        at = putNumber(at, m_samples.IL6[k], m_decimalSeparator);
+        at = putNumber(at, m_run.IL6[k], m_decimalSeparator);
         *at++ = m_fieldSeparator;
-        at = putNumber(at, m_samples.IL7[k], m_decimalSeparator);
+        at = putNumber(at, m_run.IL7[k], m_decimalSeparator);
         *at++ = m_fieldSeparator;
-        at = putNumber(at, m_samples.UC2[k], m_decimalSeparator);
+        at = putNumber(at, m_run.UC2[k], m_decimalSeparator);
         *at++ = '\n';
     }
     text.resize(static_cast<std::size_t>(at - text.data()));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Transient.h"
+#include "model/Run.h"
 
 #include <cstddef>
 #include <span>
@@ -13,32 +13,18 @@
 // back the very doubles of the run.
 namespace zorvek {
 
-// A completed run's samples: views of its arrays, not copies. Sample k was
-// taken at time k h.
-struct RunSamples {
-    std::span<const double> IL6; // A
-    std::span<const double> IL7; // A
-    std::span<const double> UC2; // V
-    double step = 0;             // h, s
-};
-
-// Samples 0 .. LastIndex of a completed run, and its step. Views of the
-// state's arrays, valid while they are not resized; none when the arrays do
-// not hold that many samples.
-RunSamples runSamples(const SimulationState &run);
-
 class SampleTable {
 public:
-    // The user's decimal separator, UTF-8. The field separator is ';' where
-    // the decimal separator is ',', and ',' otherwise, so that a spreadsheet
-    // in either kind of locale opens the file as columns. Throws
+    // Samples 0 .. LastIndex of a completed run, which the table reads while
+    // it lives, in the user's decimal separator, UTF-8. The field separator
+    // is ';' where the decimal separator is ',', and ',' otherwise, so that a
+    // spreadsheet in either kind of locale opens the file as columns. Throws
     // NoSamplesToSaveError when the run has no samples, std::invalid_argument
-    // when its arrays differ in length or the separator is empty or is the
-    // field separator itself.
-    SampleTable(const RunSamples &samples, std::string_view decimalSeparator);
+    // when the separator is empty or is the field separator itself.
+    SampleTable(const Run &run, std::string_view decimalSeparator);
 
     // N, one row per sample.
-    std::size_t rowCount() const { return m_samples.IL6.size(); }
+    std::size_t rowCount() const { return m_run.sampleCount(); }
     // The most bytes one row can take, its line end included.
     std::size_t maxRowBytes() const;
 
@@ -49,7 +35,7 @@ public:
     void appendRows(std::string &text, std::size_t first, std::size_t last) const;
 
 private:
-    RunSamples m_samples;
+    const Run &m_run;
     std::string m_decimalSeparator;
     char m_fieldSeparator;
 };

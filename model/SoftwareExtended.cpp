@@ -1,7 +1,8 @@
 #include "model/SoftwareExtended.h"
 
 #include "model/Errors.h"
-#include "model/ExtendedPaths.h"
+#include "model/NumberText.h"
+#include "model/TransientSteps.h"
 
 #include <cmath>
 #include <cstdint>
@@ -101,29 +102,8 @@ void read(Extended &value, std::string_view text, std::string_view decimalSepara
 
 void setUnitFactor(Extended &factor, Box box)
 {
-    const char *decimal = "1";
-    switch (box) {
-    case Box::Step:
-        decimal = "1e-8";
-        break;
-    case Box::AnalysisTime:
-    case Box::I8:
-        decimal = "0.001";
-        break;
-    case Box::C2:
-        decimal = "1e-6";
-        break;
-    case Box::R3:
-    case Box::R4:
-        decimal = "1000";
-        break;
-    case Box::E1:
-    case Box::L6:
-    case Box::L7:
-    case Box::R6:
-        break;
-    }
-    roundToExtended(factor, mpfr_strtofr(factor.get(), decimal, nullptr, 10, MPFR_RNDN));
+    const std::string decimal(boxInfo(box).factor);
+    roundToExtended(factor, mpfr_strtofr(factor.get(), decimal.c_str(), nullptr, 10, MPFR_RNDN));
 }
 
 // The three lines of a step, each evaluated as the x87 path writes it, from
@@ -132,11 +112,11 @@ class Step {
 public:
     explicit Step(const CircuitParams &c) : m_r3(c.R3), m_r6(c.R6), m_e1(c.E1), m_i8(c.I8) {}
 
-    void load(const SimulationState &state, std::size_t k)
+    void load(const Run &run, std::size_t k)
     {
-        m_p.set(state.IL6[k]);
-        m_q.set(state.IL7[k]);
-        m_u.set(state.UC2[k]);
+        m_p.set(run.IL6[k]);
+        m_q.set(run.IL7[k]);
+        m_u.set(run.UC2[k]);
     }
 
     // h/L6 * (u - p*R3) + p
@@ -178,28 +158,28 @@ private:
 
 // A sample beyond the 64-bit range fails before it is stored, which leaves
 // the arrays as the x87 path leaves them.
-void integrateRun(SimulationState &state, const CircuitParams &c, std::size_t count)
+void integrateRun(Run &run, const CircuitParams &c, std::size_t count)
 {
     const X87Range range;
-    const Extended h(state.IntegrationStep);
+    const Extended h(run.IntegrationStep);
     Extended hL6, hL7, hC2;
     Step step(c);
 
     // The first step divides at each line, so that a zero L6, L7 or C2 fails
     // where its line is met; later steps reuse the quotients.
-    step.load(state, 0);
+    step.load(run, 0);
     divide(hL6, h, c.L6);
-    state.IL6[1] = step.il6(hL6);
+    run.IL6[1] = step.il6(hL6);
     divide(hL7, h, c.L7);
-    state.IL7[1] = step.il7(hL7);
+    run.IL7[1] = step.il7(hL7);
     divide(hC2, h, c.C2);
-    state.UC2[1] = step.uc2(hC2);
+    run.UC2[1] = step.uc2(hC2);
 
     for (std::size_t k = 2; k < count; ++k) {
-        step.load(state, k - 1);
-        state.IL6[k] = step.il6(hL6);
-        state.IL7[k] = step.il7(hL7);
-        state.UC2[k] = step.uc2(hC2);
+        step.load(run, k - 1);
+        run.IL6[k] = step.il6(hL6);
+        run.IL7[k] = step.il7(hL7);
+        run.UC2[k] = step.uc2(hC2);
     }
 }
 
@@ -234,7 +214,9 @@ double readStoredValue(const ParameterSource &source, Box box)
 
 CircuitParams readCircuitParams(const ParameterSource &source)
 {
-    return detail::readCircuitParamsInOrder(source, readStoredValue, readNumber);
+    return detail::readCircuitParamsInOrder(source, readStoredValue, [](const ParameterSource &boxes, Box box) {
+        readNumber(boxes.boxText(box), boxes.decimalSeparator());
+    });
 }
 
 std::optional<std::string> stepTimeRule(std::string_view stepText, std::string_view analysisTimeText,
@@ -273,7 +255,8 @@ std::int32_t sampleCount(double analysisTime, double step)
 
 void RunTransient(SimulationState &state, const ParameterSource &boxes)
 {
-    detail::runTransient(state, boxes, {readStoredValue, sampleCount, readCircuitParams, integrateRun});
+    detail::integrateBoxes(state, boxes, {readStoredValue, sampleCount, readCircuitParams, integrateRun});
+    state.TraceReady = true;
 }
 
 } // namespace zorvek::software

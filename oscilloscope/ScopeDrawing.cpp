@@ -1,7 +1,5 @@
 #include "oscilloscope/ScopeDrawing.h"
 
-#include "model/RunRecord.h"
-#include "model/Transient.h"
 #include "oscilloscope/Unit3.h"
 #include "scope/ScopePicture.h"
 
@@ -23,8 +21,7 @@ void DrawTrace(const zorvek::ScopeInputs &inputs)
 {
     if (!Form3)
         return;
-    const auto trace =
-        zorvek::traceLayer(zorvek::simulationState(), zorvek::lastRun(), inputs, Form3->options(), Form3->width());
+    const auto trace = zorvek::traceLayer(Form3->runs(), inputs, Form3->options(), Form3->width());
     if (!trace)
         return;
     {

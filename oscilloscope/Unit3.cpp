@@ -3,10 +3,10 @@
 #include "exports/PictureFile.h"
 #include "exports/SampleFile.h"
 #include "model/Errors.h"
-#include "model/RunRecord.h"
-#include "model/Transient.h"
+#include "model/Runs.h"
 #include "scope/BmpFile.h"
 #include "scope/ScopePicture.h"
+#include "widgets/Accessibility.h"
 #include "widgets/Assets.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/Fonts.h"
@@ -39,10 +39,10 @@ constexpr QSize kClientSize = zorvek::kScopeClientSize;
 int cursorColumn(int column, int width) { return std::clamp(column, 1, std::max(zorvek::traceColumns(width), 1)); }
 } // namespace
 
-TForm3::TForm3(QWidget *owner)
+TForm3::TForm3(QWidget *owner, zorvek::Runs &runs)
     : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                          Qt::WindowStaysOnTopHint),
-      m_placement(new zorvek::FramePlacement(this, [](const QRect &desktop, QSize frame) {
+      m_runs(runs), m_placement(new zorvek::FramePlacement(this, [](const QRect &desktop, QSize frame) {
           return QPoint(desktop.left() + desktop.width() - frame.width(), desktop.top());
       }))
 {
@@ -80,12 +80,11 @@ TForm3::TForm3(QWidget *owner)
     BitBtn1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     BitBtn1->setToolTip(QStringLiteral("Спрятать осциллограф"));
 
-    SpeedButton1->setAccessibleName(QStringLiteral("СкринШот"));
-    SpeedButton1->setAccessibleDescription(QStringLiteral("Сохранить картинку осциллографа в файл BMP"));
-    BitBtn1->setAccessibleName(QStringLiteral("Выкл."));
-    BitBtn1->setAccessibleDescription(QStringLiteral("Спрятать осциллограф"));
-    Panel1->setAccessibleName(QStringLiteral("Кнопки осциллографа"));
-    Panel1->setAccessibleDescription(QStringLiteral("Снимок экрана и выключение осциллографа"));
+    zorvek::describe(SpeedButton1, QStringLiteral("СкринШот"),
+                     QStringLiteral("Сохранить картинку осциллографа в файл BMP"));
+    zorvek::describe(BitBtn1, QStringLiteral("Выкл."), QStringLiteral("Спрятать осциллограф"));
+    zorvek::describe(Panel1, QStringLiteral("Кнопки осциллографа"),
+                     QStringLiteral("Снимок экрана и выключение осциллографа"));
     for (QToolButton *button : {SpeedButton1, BitBtn1})
         zorvek::pressOnEnter(button);
 
@@ -139,7 +138,7 @@ void TForm3::createContextMenu()
     m_saveSamples = m_contextMenu->addAction(QStringLiteral("Сохранить отсчёты (CSV)…"));
     connect(m_saveSamples, &QAction::triggered, this, [this] { zorvek::guarded([this] { saveSamples(); }); });
     // Only the samples of a completed run can be saved.
-    const auto offerSamples = [this] { m_saveSamples->setEnabled(zorvek::lastRun().circuit().has_value()); };
+    const auto offerSamples = [this] { m_saveSamples->setEnabled(m_runs.completed() != nullptr); };
     offerSamples();
     connect(m_contextMenu, &QMenu::aboutToShow, this, offerSamples);
 }
@@ -154,9 +153,7 @@ void TForm3::surfaceDrawn(const zorvek::ScopeInputs &inputs, bool traceShown)
 void TForm3::paintPicture(QPainter &painter) const
 {
     painter.setFont(font());
-    const auto trace = m_traceShown ? zorvek::traceLayer(zorvek::simulationState(), zorvek::lastRun(), m_shownInputs,
-                                                         m_options, width())
-                                    : std::nullopt;
+    const auto trace = m_traceShown ? zorvek::traceLayer(m_runs, m_shownInputs, m_options, width()) : std::nullopt;
     zorvek::paintScopePicture(painter, size(), m_shownInputs, m_options, trace);
 }
 
@@ -165,8 +162,8 @@ void TForm3::copyPicture() { QGuiApplication::clipboard()->setImage(m_surface); 
 QFileDialog *TForm3::pictureDialog()
 {
     if (!m_pictureDialog) {
-        m_pictureDialog = new SaveFileDialog(this, QStringLiteral("Картинка PNG (*.png);;Картинка SVG (*.svg)"),
-                                             QStringLiteral("png"), QStringLiteral("Oscilloscope.png"));
+        m_pictureDialog = new zorvek::SaveFileDialog(this, QStringLiteral("Картинка PNG (*.png);;Картинка SVG (*.svg)"),
+                                                     QStringLiteral("png"), QStringLiteral("Oscilloscope.png"));
         m_pictureDialog->setObjectName(QStringLiteral("PictureDialog"));
         // The suffix follows the chosen filter.
         connect(m_pictureDialog, &QFileDialog::filterSelected, m_pictureDialog,
@@ -181,8 +178,8 @@ QFileDialog *TForm3::pictureDialog()
 QFileDialog *TForm3::samplesDialog()
 {
     if (!m_samplesDialog) {
-        m_samplesDialog = new SaveFileDialog(this, QStringLiteral("Отсчёты CSV (*.csv)"), QStringLiteral("csv"),
-                                             QStringLiteral("Samples.csv"));
+        m_samplesDialog = new zorvek::SaveFileDialog(this, QStringLiteral("Отсчёты CSV (*.csv)"), QStringLiteral("csv"),
+                                                     QStringLiteral("Samples.csv"));
         m_samplesDialog->setObjectName(QStringLiteral("SamplesDialog"));
     }
     return m_samplesDialog;
@@ -191,20 +188,19 @@ QFileDialog *TForm3::samplesDialog()
 void TForm3::saveSamples()
 {
     // A run that failed has overwritten some of the last completed run's samples.
-    if (!zorvek::lastRun().circuit())
+    const zorvek::Run *run = m_runs.completed();
+    if (!run)
         throw zorvek::NoSamplesToSaveError();
-    QFileDialog *dialog = samplesDialog();
-    if (dialog->exec() != QDialog::Accepted)
+    const auto path = zorvek::askForPath(*samplesDialog());
+    if (!path)
         return;
-    const QString path = dialog->selectedFiles().value(0);
-    dialog->selectFile(path);
 
     // Application-modal: no run may resize the samples while they are written.
     QProgressDialog progress(QStringLiteral("Сохраняю отсчёты…"), QStringLiteral("Отмена"), 0, 0, this);
     progress.setWindowTitle(QStringLiteral("Сохранить отсчёты"));
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(300);
-    zorvek::saveSamplesCsv(path, zorvek::runSamples(zorvek::simulationState()), m_shownInputs.decimalSeparator,
+    zorvek::saveSamplesCsv(*path, *run, m_shownInputs.decimalSeparator,
                            [&progress](std::size_t done, std::size_t total) {
                                progress.setMaximum(static_cast<int>(total));
                                progress.setValue(static_cast<int>(done));
@@ -215,13 +211,11 @@ void TForm3::saveSamples()
 
 void TForm3::savePicture()
 {
-    QFileDialog *dialog = pictureDialog();
-    if (dialog->exec() != QDialog::Accepted)
+    const auto path = zorvek::askForPath(*pictureDialog());
+    if (!path)
         return;
-    const QString path = dialog->selectedFiles().value(0);
-    dialog->selectFile(path);
     const QImage shown = m_surface;
-    zorvek::savePicture(path, shown, size(), [this](QPainter &painter) { paintPicture(painter); });
+    zorvek::savePicture(*path, shown, size(), [this](QPainter &painter) { paintPicture(painter); });
 }
 
 void TForm3::contextMenuEvent(QContextMenuEvent *event)
@@ -238,8 +232,8 @@ QFileDialog *TForm3::savePictureDialog()
     // Made at the first screenshot: the dialog is slow to build, and most
     // sessions never take one.
     if (!SavePictureDialog1) {
-        auto *dialog = new SaveFileDialog(this, QStringLiteral("BMP-шки (*.bmp)"), QStringLiteral("bmp"),
-                                          QStringLiteral("ScrShot.bmp"));
+        auto *dialog = new zorvek::SaveFileDialog(this, QStringLiteral("BMP-шки (*.bmp)"), QStringLiteral("bmp"),
+                                                  QStringLiteral("ScrShot.bmp"));
         dialog->setObjectName(QStringLiteral("SavePictureDialog1"));
         dialog->addPicturePreview();
         SavePictureDialog1 = dialog;
@@ -305,9 +299,7 @@ void TForm3::moveCursor(int index, int column)
 void TForm3::showColumnReadout(const QHelpEvent *event)
 {
     const auto trace =
-        m_traceShown && !childAt(event->pos())
-            ? zorvek::traceLayer(zorvek::simulationState(), zorvek::lastRun(), m_shownInputs, {}, width())
-            : std::nullopt;
+        m_traceShown && !childAt(event->pos()) ? zorvek::traceLayer(m_runs, m_shownInputs, {}, width()) : std::nullopt;
     const auto text = trace
                           ? zorvek::columnReadout(event->pos().x() - zorvek::kTraceLeft, *trace, width(), m_shownInputs)
                           : std::nullopt;
@@ -404,11 +396,6 @@ void TForm3::TakeScreenshot()
 {
     // Taken before the dialog opens, so the dialog is never part of it.
     const QImage shot = screenshot();
-    QFileDialog *dialog = savePictureDialog();
-    if (dialog->exec() != QDialog::Accepted)
-        return;
-    const QString path = dialog->selectedFiles().value(0);
-    // The dialog opens with the full path last confirmed.
-    dialog->selectFile(path);
-    zorvek::saveBmp(shot, path);
+    if (const auto path = zorvek::askForPath(*savePictureDialog()))
+        zorvek::saveBmp(shot, *path);
 }

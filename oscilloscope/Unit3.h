@@ -7,7 +7,8 @@
 
 namespace zorvek {
 class FramePlacement;
-}
+class Runs;
+} // namespace zorvek
 
 class QAction;
 class QFileDialog;
@@ -23,7 +24,10 @@ class TForm3 : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TForm3(QWidget *owner);
+    // runs: the owner of the run whose trace the window shows.
+    TForm3(QWidget *owner, zorvek::Runs &runs);
+
+    zorvek::Runs &runs() const { return m_runs; }
 
     // What the main window's oscilloscope button does: show the window, or
     // bring it to the front where it stands.
@@ -100,6 +104,7 @@ private:
     void moveCursor(int index, int column);
     void showColumnReadout(const QHelpEvent *event);
 
+    zorvek::Runs &m_runs;
     QImage m_surface;
     zorvek::FramePlacement *m_placement;
     zorvek::ScopeOptions m_options;

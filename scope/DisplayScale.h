@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/Signals.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +13,18 @@
 // window's sliders and radio buttons at every redraw.
 namespace zorvek {
 
-enum class Signal { IL6, IL7, UC2 };
+// A slider of the main window that the oscilloscope's picture follows.
+struct SliderRange {
+    int minimum;
+    int maximum;
+    int initial;      // its position when the window opens
+    int tickInterval; // between the ticks drawn below it
+};
+
+// The gain slider, TrackBar1, and the Y-shift slider, TrackBar2 (its middle
+// position is no shift).
+inline constexpr SliderRange kGainSlider{1, 2000, 1000, 100};
+inline constexpr SliderRange kShiftSlider{0, 100, 50, 10};
 
 struct DisplayScale {
     float gain = 1000; // pixels per ampere, or per volt for UC2
@@ -19,7 +32,7 @@ struct DisplayScale {
     Signal signal = Signal::IL6;
 };
 
-// gainPosition: the gain slider, 1..2000; shiftPosition: the shift slider, 0..100.
+// gainPosition: the gain slider's; shiftPosition: the shift slider's.
 DisplayScale makeDisplayScale(int gainPosition, int shiftPosition, Signal signal);
 
 // Two measuring cursors on trace columns c (x = c + 21, c = 1..width-21),
@@ -44,8 +57,8 @@ struct ScopeOptions {
 // What the oscilloscope's redraws read of the main window's controls, handed
 // over as one value at each redraw.
 struct ScopeInputs {
-    int gainPosition = 1000;                    // the gain slider, 1..2000
-    int shiftPosition = 50;                     // the shift slider, 0..100
+    int gainPosition = kGainSlider.initial;
+    int shiftPosition = kShiftSlider.initial;
     std::optional<Signal> signal = Signal::IL6; // the checked radio button's
     std::string decimalSeparator = ",";         // the user's
     std::array<std::string, 10> boxTexts;       // Edit1..Edit10 as typed: the time labels', the legend's

@@ -1,6 +1,8 @@
 #include "scope/Renderers.h"
 
 #include "model/NumberText.h"
+#include "scope/Palette.h"
+#include "scope/TextBox.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -15,12 +17,6 @@
 
 namespace zorvek {
 namespace {
-
-constexpr QColor kBackground(0, 0, 0);
-constexpr QColor kGraticuleWhite(255, 255, 255);
-constexpr QColor kTraceGreen(0, 255, 0);
-constexpr QColor kExactAmber(255, 191, 0);
-constexpr QColor kWarningRed(255, 64, 64);
 
 // Text with its top-left corner at the point, on an opaque cell of the
 // background colour.
@@ -122,23 +118,15 @@ void paintNote(QPainter &painter, QSize client, const std::vector<NoteLine> &lin
 {
     if (lines.empty())
         return;
-    painter.save();
-    const QFontMetrics metrics = painter.fontMetrics();
-    int width = 0;
+    TextBox note;
+    note.paddingX = 4;
+    note.paddingY = 2;
+    note.columns.emplace_back();
     for (const NoteLine &line : lines)
-        width = std::max(width, metrics.horizontalAdvance(QString::fromStdString(line.text)));
-    const int lineHeight = metrics.height();
+        note.columns[0].push_back({QString::fromStdString(line.text), line.warning ? kWarningRed : kExactAmber});
     // In the bottom-right corner, clear of the axes' labels and the panel.
-    const QRect box(client.width() - width - 12, client.height() - lineHeight * static_cast<int>(lines.size()) - 10,
-                    width + 8, lineHeight * static_cast<int>(lines.size()) + 4);
-    painter.fillRect(box, kBackground);
-    int y = box.top() + 2 + metrics.ascent();
-    for (const NoteLine &line : lines) {
-        painter.setPen(line.warning ? kWarningRed : kExactAmber);
-        painter.drawText(QPoint(box.left() + 4, y), QString::fromStdString(line.text));
-        y += lineHeight;
-    }
-    painter.restore();
+    const QSize size = textBoxSize(painter, note);
+    paintTextBox(painter, QPoint(client.width() - size.width() - 4, client.height() - size.height() - 6), note);
 }
 
 } // namespace zorvek

@@ -3,6 +3,8 @@
 #include "model/Analysis.h"
 #include "model/Errors.h"
 #include "model/NumberText.h"
+#include "scope/Palette.h"
+#include "scope/TextBox.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -12,27 +14,17 @@
 namespace zorvek {
 namespace {
 
-constexpr QColor kLegendText(224, 224, 224);
-constexpr QColor kBackground(0, 0, 0);
-constexpr QColor kCursorActive(96, 224, 255);
-constexpr QColor kCursorIdle(40, 120, 150);
 constexpr int kPixelsPerDivision = 40;
 constexpr const char *kNoTraceText = "Нет осциллограммы";
-
-const std::vector<double> &signalOf(Signal signal, const std::vector<double> &il6, const std::vector<double> &il7,
-                                    const std::vector<double> &uc2)
-{
-    return signal == Signal::IL7 ? il7 : signal == Signal::UC2 ? uc2 : il6;
-}
 
 const std::string &boxTextOf(const ScopeInputs &inputs, Box box)
 {
     return inputs.boxTexts[static_cast<std::size_t>(box) - 1];
 }
 
-const char *unitOf(Signal signal) { return signal == Signal::UC2 ? "В" : "А"; }
+std::string unitOf(Signal signal) { return std::string(signalInfo(signal).unit); }
 
-const char *nameOf(Signal signal) { return signal == Signal::IL7 ? "IL7" : signal == Signal::UC2 ? "UC2" : "IL6"; }
+std::string nameOf(Signal signal) { return std::string(signalInfo(signal).name); }
 
 // What trace column c shows: its sample's time and value.
 struct ColumnSample {
@@ -42,67 +34,57 @@ struct ColumnSample {
 
 ColumnSample sampleAt(const TraceLayer &trace, int column, int width)
 {
-    const std::size_t index = traceSampleIndex(column, trace.lastIndex, width, trace.samples.size());
-    return {static_cast<double>(index) * trace.step, trace.samples[index]};
+    const std::size_t index = traceSampleIndex(column, trace.run->LastIndex, width, trace.samples.size());
+    return {trace.run->timeOf(index), trace.samples[index]};
 }
 
 // Euler's largest error for the shown signal, and a warning when the step is
 // too long for explicit Euler.
-std::vector<NoteLine> exactSolutionNote(Signal signal, const SimulationState &state, RunRecord &run,
-                                        const std::string &separator)
+std::vector<NoteLine> exactSolutionNote(Signal signal, Runs &runs, const std::string &separator)
 {
     std::vector<NoteLine> lines;
-    const Outcome<EulerErrors> *errors = run.errors(state);
+    const Outcome<EulerErrors> *errors = runs.eulerErrors();
     if (errors && *errors) {
-        const LargestError &largest = signal == Signal::IL7   ? (*errors)->IL7
-                                      : signal == Signal::UC2 ? (*errors)->UC2
-                                                              : (*errors)->IL6;
-        lines.push_back(
-            {"Погрешность Эйлера: " + formatRounded(largest.max, 4, separator) + " " + unitOf(signal), false});
+        lines.push_back({"Погрешность Эйлера: " + formatRounded(signalOf(**errors, signal).max, 4, separator) + " " +
+                             unitOf(signal),
+                         false});
     } else {
         lines.push_back({"Точное решение не определено", false});
     }
-    if (const auto &circuit = run.circuit()) {
-        const CircuitAnalysis analysis = analyseCircuit(*circuit, state.IntegrationStep);
+    if (const Run *run = runs.completed()) {
+        const CircuitAnalysis analysis = analyseCircuit(run->circuit, run->IntegrationStep);
         if (!analysis.eulerStepLimit) {
             lines.push_back({"Предела устойчивости нет: цепь неустойчива", true});
-        } else if (state.IntegrationStep >= *analysis.eulerStepLimit) {
+        } else if (run->IntegrationStep >= *analysis.eulerStepLimit) {
             lines.push_back({"Шаг выше предела устойчивости " +
-                                 formatRounded(*analysis.eulerStepLimit / 1e-8, 6, separator) + " x 10^(-8) с",
+                                 formatRounded(*analysis.eulerStepLimit / unitFactorAsDouble(Box::Step), 6, separator) +
+                                 " " + std::string(boxUnit(Box::Step)),
                              true});
         }
     }
     return lines;
 }
 
+std::vector<TextBoxLine> textLines(const std::vector<std::string> &lines, QColor colour)
+{
+    std::vector<TextBoxLine> written;
+    written.reserve(lines.size());
+    for (const std::string &line : lines)
+        written.push_back({QString::fromStdString(line), colour});
+    return written;
+}
+
+// Two columns: the elements, then the step, the time, the signal and the
+// scale; in the top-left corner, right of the amplitude labels.
 void paintLegend(QPainter &painter, const ScopeInputs &inputs)
 {
+    constexpr std::size_t kElementLines = 8;
     const std::vector<std::string> lines = legendLines(inputs);
-    painter.save();
-    const QFontMetrics metrics = painter.fontMetrics();
-    // Two columns: the elements, then the step, the time, the signal and the
-    // scale; in the top-left corner, right of the amplitude labels.
-    const std::size_t split = 8;
-    int firstWidth = 0;
-    int secondWidth = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const int width = metrics.horizontalAdvance(QString::fromStdString(lines[i]));
-        (i < split ? firstWidth : secondWidth) = std::max(i < split ? firstWidth : secondWidth, width);
-    }
-    const int lineHeight = metrics.height();
-    const int rows = static_cast<int>(std::max(split, lines.size() - split));
-    const QRect box(44, 4, firstWidth + secondWidth + 20, rows * lineHeight + 6);
-    painter.fillRect(box, kBackground);
-    painter.setPen(QPen(kLegendText, 1));
-    painter.drawRect(box.adjusted(0, 0, -1, -1));
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const int column = i < split ? 0 : 1;
-        const int row = static_cast<int>(i < split ? i : i - split);
-        painter.drawText(
-            QPoint(box.left() + 6 + column * (firstWidth + 8), box.top() + 3 + row * lineHeight + metrics.ascent()),
-            QString::fromStdString(lines[i]));
-    }
-    painter.restore();
+    const auto split = lines.begin() + static_cast<std::ptrdiff_t>(std::min(kElementLines, lines.size()));
+    TextBox legend;
+    legend.border = kLegendText;
+    legend.columns = {textLines({lines.begin(), split}, kLegendText), textLines({split, lines.end()}, kLegendText)};
+    paintTextBox(painter, QPoint(44, 4), legend);
 }
 
 // Dashed lines from the top of the graticule to its bottom, the active one
@@ -124,24 +106,12 @@ void paintCursorLines(QPainter &painter, QSize client, const CursorPair &cursors
 // its graticule redraw left.
 void paintCursorReadout(QPainter &painter, QSize client, const std::vector<std::string> &lines)
 {
-    painter.save();
-    const QFontMetrics metrics = painter.fontMetrics();
-    int width = metrics.horizontalAdvance(QString::fromUtf8(kNoTraceText));
-    for (const std::string &line : lines)
-        width = std::max(width, metrics.horizontalAdvance(QString::fromStdString(line)));
-    const int lineHeight = metrics.height();
-    const int height = static_cast<int>(lines.size()) * lineHeight + 6;
-    const QRect box(44, client.height() - 6 - height, width + 12, height);
-    painter.fillRect(box, kBackground);
-    painter.setPen(QPen(kCursorIdle, 1));
-    painter.drawRect(box.adjusted(0, 0, -1, -1));
-    painter.setPen(kLegendText);
-    int y = box.top() + 3 + metrics.ascent();
-    for (const std::string &line : lines) {
-        painter.drawText(QPoint(box.left() + 6, y), QString::fromStdString(line));
-        y += lineHeight;
-    }
-    painter.restore();
+    TextBox readout;
+    readout.border = kCursorIdle;
+    readout.minimumTextWidth = painter.fontMetrics().horizontalAdvance(QString::fromUtf8(kNoTraceText));
+    readout.columns = {textLines(lines, kLegendText)};
+    const QSize size = textBoxSize(painter, readout);
+    paintTextBox(painter, QPoint(44, client.height() - 6 - size.height()), readout);
 }
 
 } // namespace
@@ -159,45 +129,35 @@ ScopeInputs scopeInputsOf(const ParameterSource &boxes, int gainPosition, int sh
     return inputs;
 }
 
-std::optional<TraceLayer> traceLayer(const SimulationState &state, RunRecord &run, const ScopeInputs &inputs,
-                                     const ScopeOptions &options, int width)
+std::optional<TraceLayer> traceLayer(Runs &runs, const ScopeInputs &inputs, const ScopeOptions &options, int width)
 {
-    if (!state.TraceReady || !inputs.signal)
+    const Run *run = runs.completed();
+    if (!runs.state().TraceReady || !run || !inputs.signal)
         return std::nullopt;
-    const std::size_t length = std::min({state.IL6.size(), state.IL7.size(), state.UC2.size()});
     const Signal signal = *inputs.signal;
     TraceLayer layer;
-    layer.samples = std::span<const double>(signalOf(signal, state.IL6, state.IL7, state.UC2).data(), length);
-    layer.lastIndex = state.LastIndex;
-    layer.step = state.IntegrationStep;
+    layer.run = run;
+    layer.samples = run->samples(signal);
     if (options.exactSolution) {
         // Only the samples the columns show: a copy of the whole run would
         // double the memory a long one holds.
-        if (const ExactCurve *exact = run.exactCurve(state, traceColumnSamples(state.LastIndex, width, length))) {
-            const std::vector<double> &curve = signalOf(signal, exact->IL6, exact->IL7, exact->UC2);
-            layer.exact = std::span<const double>(curve);
-        }
-        layer.note = exactSolutionNote(signal, state, run, inputs.decimalSeparator);
+        if (const ExactCurve *exact = runs.exactCurve(traceColumnSamples(run->LastIndex, width, layer.samples.size())))
+            layer.exact = std::span<const double>(signalOf(*exact, signal));
+        layer.note = exactSolutionNote(signal, runs, inputs.decimalSeparator);
     }
     return layer;
 }
 
 std::vector<std::string> legendLines(const ScopeInputs &inputs)
 {
-    static constexpr Box kElements[] = {Box::E1, Box::L6, Box::R3, Box::C2, Box::R4, Box::L7, Box::R6, Box::I8};
-    const auto line = [&](std::string_view name, Box box) {
-        return std::string(name) + " = " + boxTextOf(inputs, box) + " " + std::string(boxUnit(box));
-    };
     std::vector<std::string> lines;
-    lines.reserve(std::size(kElements) + 4);
-    for (const Box box : kElements)
-        lines.push_back(line(boxName(box), box));
-    lines.push_back(line("h", Box::Step));
-    lines.push_back(line("T", Box::AnalysisTime));
+    lines.reserve(kListingOrder.size() + 2);
+    for (const Box box : kListingOrder) {
+        const BoxInfo &info = boxInfo(box);
+        lines.push_back(std::string(info.symbol) + " = " + boxTextOf(inputs, box) + " " + std::string(info.unit));
+    }
     const Signal signal = inputs.signal.value_or(Signal::IL6);
-    lines.emplace_back(signal == Signal::IL7   ? "Сигнал: ток через L7"
-                       : signal == Signal::UC2 ? "Сигнал: напряжение на C2"
-                                               : "Сигнал: ток через L6");
+    lines.push_back("Сигнал: " + std::string(signalInfo(signal).shownAs));
     const DisplayScale scale = makeDisplayScale(inputs.gainPosition, inputs.shiftPosition, signal);
     lines.push_back(
         "Масштаб: " + formatRounded(kPixelsPerDivision / static_cast<double>(scale.gain), 4, inputs.decimalSeparator) +
@@ -273,7 +233,7 @@ void paintTraceLayer(QPainter &painter, QSize client, const ScopeInputs &inputs,
         makeDisplayScale(inputs.gainPosition, inputs.shiftPosition, inputs.signal.value_or(Signal::IL6));
     if (!trace.exact.empty())
         paintExactCurve(painter, client, scale, trace.exact);
-    paintTrace(painter, client, scale, trace.samples, trace.lastIndex);
+    paintTrace(painter, client, scale, trace.samples, trace.run->LastIndex);
     // The lines lie over the trace but under the corner texts, which they
     // would otherwise cross.
     if (options.cursors)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/RunRecord.h"
-#include "model/Transient.h"
+#include "model/Run.h"
+#include "model/Runs.h"
 #include "scope/DisplayScale.h"
 #include "scope/Renderers.h"
 
@@ -23,13 +23,13 @@ namespace zorvek {
 // The oscilloscope window's client area, in logical pixels.
 inline constexpr QSize kScopeClientSize(517, 323);
 
-// The run's part of a picture.
+// What a picture's trace layer shows of a run: its signal's samples, and
+// the exact response at the columns' samples with its note when it is on.
 struct TraceLayer {
-    std::span<const double> samples; // the shown signal
-    std::int32_t lastIndex = 0;
-    double step = 0;               // h, s: sample k lies at time k*h
-    std::span<const double> exact; // the exact response at the columns' samples, when it is shown
-    std::vector<NoteLine> note;    // the corner note, when the exact response is shown
+    const Run *run = nullptr;
+    std::span<const double> samples; // the shown signal's
+    std::span<const double> exact;   // the exact response at the columns' samples, when it is shown
+    std::vector<NoteLine> note;      // the corner note, when the exact response is shown
 };
 
 // What a redraw reads: the sliders' positions and the checked signal as
@@ -37,11 +37,10 @@ struct TraceLayer {
 ScopeInputs scopeInputsOf(const ParameterSource &boxes, int gainPosition, int shiftPosition,
                           std::optional<Signal> signal);
 
-// What the run shows for these inputs and options in a client area of this
-// width, or nothing when its trace is not ready or no signal is selected.
-// The spans point into state and run.
-std::optional<TraceLayer> traceLayer(const SimulationState &state, RunRecord &run, const ScopeInputs &inputs,
-                                     const ScopeOptions &options, int width);
+// What the current run shows for these inputs and options in a client area
+// of this width, or nothing when its trace is not ready, it is no completed
+// run or no signal is selected. The layer points into runs.
+std::optional<TraceLayer> traceLayer(Runs &runs, const ScopeInputs &inputs, const ScopeOptions &options, int width);
 
 // The legend: the ten boxes as typed with their units, the signal, and the
 // scale in units per division, in the inputs' separator.

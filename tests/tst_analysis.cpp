@@ -1,6 +1,7 @@
 #include "model/Analysis.h"
 #include "model/CircuitParams.h"
 #include "model/Errors.h"
+#include "model/ExactComparison.h"
 #include "model/Transient.h"
 
 #include <QtTest>

@@ -1,5 +1,6 @@
 #include "model/Analysis.h"
 #include "model/CircuitParams.h"
+#include "model/ExactComparison.h"
 #include "model/SampleTable.h"
 #include "model/Transient.h"
 
@@ -293,7 +294,7 @@ void TestCli::savesTheSamples()
     pointSeparated.replaceInStrings(QStringLiteral(","), QStringLiteral("."));
     SimulationState run;
     RunTransient(run, Boxes(pointSeparated));
-    const SampleTable table(runSamples(run), std::string(1, decimalSeparator));
+    const SampleTable table(run, std::string(1, decimalSeparator));
     std::string expected;
     table.appendHeader(expected);
     table.appendRows(expected, 0, table.rowCount());

@@ -34,7 +34,17 @@ struct Columns {
     std::vector<double> UC2;
     double step = 0;
 
-    RunSamples samples() const { return {IL6, IL7, UC2, step}; }
+    // A completed run of these samples.
+    Run samples() const
+    {
+        Run run;
+        run.IL6 = IL6;
+        run.IL7 = IL7;
+        run.UC2 = UC2;
+        run.IntegrationStep = step;
+        run.LastIndex = static_cast<std::int32_t>(IL6.size()) - 1;
+        return run;
+    }
 };
 
 Columns hardColumns(double step)
@@ -300,8 +310,8 @@ void TestExports::takesOnlyACompletedRun()
     boxes[Box::R6] = "abc";
     QVERIFY_THROWS_EXCEPTION(ConversionError, RunTransient(failed, boxes));
     for (const SimulationState *state : {&never, &failed}) {
-        QVERIFY(runSamples(*state).IL6.empty());
-        QVERIFY_THROWS_EXCEPTION(NoSamplesToSaveError, saveSamplesCsv(path, runSamples(*state), ","));
+        QVERIFY(state->samples(Signal::IL6).empty());
+        QVERIFY_THROWS_EXCEPTION(NoSamplesToSaveError, saveSamplesCsv(path, *state, ","));
     }
     QCOMPARE(NoSamplesToSaveError().what(), "There are no samples to save: complete a run first");
     QCOMPARE(readAll(path), QByteArray("old"));
@@ -313,14 +323,16 @@ void TestExports::takesOnlyACompletedRun()
     completed.UC2.assign(50, 3.0);
     boxes[Box::R6] = "1";
     RunTransient(completed, boxes);
-    const RunSamples samples = runSamples(completed);
-    QCOMPARE(samples.IL6.size(), std::size_t(completed.LastIndex) + 1);
-    QCOMPARE(samples.IL6.data(), completed.IL6.data());
-    QCOMPARE(samples.IL7.data(), completed.IL7.data());
-    QCOMPARE(samples.UC2.size(), samples.IL6.size());
-    QCOMPARE(samples.step, completed.IntegrationStep);
-    QVERIFY(saveSamplesCsv(path, samples, ","));
-    QCOMPARE(readAll(path).count('\n'), qsizetype(samples.IL6.size()) + 1);
+    const std::span<const double> samples = completed.samples(Signal::IL6);
+    QCOMPARE(samples.size(), std::size_t(completed.LastIndex) + 1);
+    QCOMPARE(samples.data(), completed.IL6.data());
+    QCOMPARE(completed.samples(Signal::IL7).data(), completed.IL7.data());
+    QCOMPARE(completed.samples(Signal::UC2).size(), samples.size());
+    QVERIFY(saveSamplesCsv(path, completed, ","));
+    const QList<QByteArray> rows = readAll(path).split('\n');
+    QCOMPARE(rows.count(), qsizetype(samples.size()) + 2);
+    // Sample 1's time is the run's own step.
+    QCOMPARE(QByteArray(rows.at(2).split(';').at(0)).replace(',', '.').toDouble(), completed.IntegrationStep);
 }
 
 QTEST_APPLESS_MAIN(TestExports)

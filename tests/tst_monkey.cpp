@@ -15,6 +15,7 @@
 #include "mainwindow/Unit2.h"
 #include "model/Errors.h"
 #include "model/NumberText.h"
+#include "model/Runs.h"
 #include "model/Transient.h"
 #include "oscilloscope/Unit3.h"
 #include "scope/DisplayScale.h"
@@ -73,7 +74,10 @@ constexpr QRgb kTraceGreen = 0xFF00FF00;
 
 const char *const kDefaultTexts[] = {"1", "1", "30", "0,2", "1", "0,5", "0,5", "0,05", "300", "10"};
 
-zorvek::SimulationState &state() { return zorvek::simulationState(); }
+// The owner of the program's runs while the walk's windows live.
+std::optional<zorvek::Runs> runs;
+
+zorvek::SimulationState &state() { return runs->state(); }
 
 QLineEdit *box(int number) { return Form1->edit(static_cast<Box>(number)); }
 
@@ -742,7 +746,7 @@ void Walk::queueRandomStep()
                             }});
     } else if (roll < 985) {
         m_queued.push_back({QStringLiteral("analysis window"), Kind::Keeps, [] {
-                                AnalysisWindow *window = Form1->analysisWindow();
+                                zorvek::AnalysisWindow *window = Form1->analysisWindow();
                                 if (window->isVisible())
                                     window->hide();
                                 else
@@ -991,8 +995,12 @@ void TestMonkey::randomWalk()
     QVERIFY(QDir::setCurrent(folder.path()));
     const auto backHome = qScopeGuard([&previousFolder] { QDir::setCurrent(previousFolder); });
 
-    zorvek::createWindows(QStringLiteral(","));
-    const auto windows = qScopeGuard([] { zorvek::destroyWindows(); });
+    runs.emplace();
+    zorvek::createWindows(*runs, QStringLiteral(","));
+    const auto windows = qScopeGuard([] {
+        zorvek::destroyWindows();
+        runs.reset();
+    });
     Form3->savePictureDialog()->setDirectory(folder.path());
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));

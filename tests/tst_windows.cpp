@@ -3,7 +3,7 @@
 #include "mainwindow/Unit1.h"
 #include "mainwindow/Unit2.h"
 #include "model/NumberText.h"
-#include "model/RunRecord.h"
+#include "model/Runs.h"
 #include "model/Transient.h"
 #include "oscilloscope/Unit3.h"
 #include "scope/Renderers.h"
@@ -131,7 +131,10 @@ bool hasGreen(const QImage &image, QRect area)
     return false;
 }
 
-zorvek::SimulationState &state() { return zorvek::simulationState(); }
+// The owner of the program's runs while a test's windows live.
+std::optional<zorvek::Runs> runs;
+
+zorvek::SimulationState &state() { return runs->state(); }
 
 // Alt with a Cyrillic letter, as a Russian keyboard sends it.
 void pressMnemonic(char16_t letter)
@@ -220,12 +223,17 @@ void TestWindows::initTestCase()
 
 void TestWindows::init()
 {
-    zorvek::createWindows(QStringLiteral(","));
+    runs.emplace();
+    zorvek::createWindows(*runs, QStringLiteral(","));
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
 }
 
-void TestWindows::cleanup() { zorvek::destroyWindows(); }
+void TestWindows::cleanup()
+{
+    zorvek::destroyWindows();
+    runs.reset();
+}
 
 void TestWindows::startUpState()
 {
@@ -1175,7 +1183,7 @@ void TestWindows::exactSolutionNeedsNoCopyOfTheRun()
     const QList<ShownBox> boxes = errorBoxesOf([&trace] {
         Form3->exactSolutionAction()->setChecked(true);
         Form1->schematicMenu()->actions().first()->trigger();
-        trace = zorvek::traceLayer(state(), zorvek::lastRun(), Form1->scopeInputs(), Form3->options(), Form3->width());
+        trace = zorvek::traceLayer(*runs, Form1->scopeInputs(), Form3->options(), Form3->width());
     });
     setrlimit(RLIMIT_AS, &saved);
     QVERIFY2(boxes.isEmpty(), qPrintable(boxes.value(0).text));
@@ -1216,10 +1224,10 @@ void TestWindows::analysisWindowFollowsTheBoxes()
 {
     QList<ShownBox> boxes = errorBoxesOf([] { Form1->schematicMenu()->actions().first()->trigger(); });
     QVERIFY(boxes.isEmpty());
-    AnalysisWindow *window = Form1->analysisWindow();
+    zorvek::AnalysisWindow *window = Form1->analysisWindow();
     QVERIFY(window->isVisible());
     QCOMPARE(window->frameGeometry().topLeft(),
-             analysisWindowPlace(desktop(), Form1->frameGeometry(), window->frameGeometry().size()));
+             zorvek::analysisWindowPlace(desktop(), Form1->frameGeometry(), window->frameGeometry().size()));
     QString text = window->text();
     for (const char *part : {"dIL6/dt = −5000·IL6 + 5·UC2", "Собственные значения", "Постоянные времени",
                              "Частота затухающих колебаний", "IL6 = 0,0207692 А", "UC2 = 20,7692 В",
@@ -1269,7 +1277,7 @@ void TestWindows::analysisWindowStandsBesideTheBoxes()
     QFETCH(QRect, owner);
     QFETCH(QPoint, expected);
 
-    QCOMPARE(analysisWindowPlace(desktop, owner, QSize(490, 490)), expected);
+    QCOMPARE(zorvek::analysisWindowPlace(desktop, owner, QSize(490, 490)), expected);
 }
 
 void TestWindows::minimisedWindowsComeBack_data()
@@ -1668,7 +1676,7 @@ void TestWindows::cursorReadoutFromTheSamples()
         "Δ" + name.toStdString() + " = " + zorvek::formatWithPrefix(samples[second] - samples[first], u, ","),
     };
     const zorvek::ScopeInputs inputs = Form1->scopeInputs();
-    const auto trace = zorvek::traceLayer(state(), zorvek::lastRun(), inputs, {}, Form3->width());
+    const auto trace = zorvek::traceLayer(*runs, inputs, {}, Form3->width());
     QVERIFY(trace);
     QCOMPARE(asList(zorvek::cursorReadoutLines(cursors, &*trace, Form3->width(), inputs)), asList(expected));
 

@@ -8,6 +8,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+namespace zorvek {
 namespace {
 
 constexpr QSize kPreviewSize(160, 120);
@@ -93,3 +94,15 @@ QString SaveFileDialog::ExtensionIcons::type(const QFileInfo &info) const
         return QStringLiteral("Folder");
     return m_types.mimeTypeForFile(info, QMimeDatabase::MatchExtension).comment();
 }
+
+std::optional<QString> askForPath(QFileDialog &dialog)
+{
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QString path = dialog.selectedFiles().value(0);
+    // The dialog opens with the full path last confirmed.
+    dialog.selectFile(path);
+    return path;
+}
+
+} // namespace zorvek

@@ -4,6 +4,10 @@
 #include <QFileIconProvider>
 #include <QMimeDatabase>
 
+#include <optional>
+
+namespace zorvek {
+
 // The program's save dialog: the toolkit's own (not the desktop's), opening
 // in the working folder, asking before it overwrites a file, showing hidden
 // files, and refusing a name in a folder that does not exist rather than
@@ -32,3 +36,9 @@ private:
 
     ExtensionIcons m_icons;
 };
+
+// Runs the dialog: the path chosen, which the dialog opens with next time, or
+// nothing when it was cancelled.
+std::optional<QString> askForPath(QFileDialog &dialog);
+
+} // namespace zorvek

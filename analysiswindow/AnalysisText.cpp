@@ -1,6 +1,5 @@
-#include "analysiswindow/AnalysisReport.h"
+#include "analysiswindow/AnalysisText.h"
 
-#include "model/Analysis.h"
 #include "model/Errors.h"
 #include "model/NumberText.h"
 
@@ -13,18 +12,16 @@ namespace zorvek {
 namespace {
 
 constexpr int kDigits = 6;
-constexpr double kStepUnit = 1e-8; // s, the step box's unit
 
 class Writer {
 public:
-    explicit Writer(std::string separator) : m_separator(std::move(separator)) {}
+    explicit Writer(std::string_view separator) : m_separator(separator) {}
 
     QString number(double value) const { return QString::fromStdString(formatRounded(value, kDigits, m_separator)); }
 
     // "−5000·IL6 + 5·UC2 + 600": the terms whose coefficient is not zero.
     QString linear(const std::array<double, 3> &row, double constant) const
     {
-        static const char *const names[] = {"IL6", "IL7", "UC2"};
         QString text;
         const auto term = [&](double value, const QString &name) {
             if (value == 0)
@@ -37,7 +34,7 @@ public:
                 text += (value < 0 ? QStringLiteral(" − ") : QStringLiteral(" + ")) + written;
         };
         for (std::size_t i = 0; i < row.size(); ++i)
-            term(row[i], QString::fromLatin1(names[i]));
+            term(row[i], QString::fromUtf8(kSignals[i].name));
         term(constant, QString());
         return text.isEmpty() ? QStringLiteral("0") : text;
     }
@@ -101,81 +98,72 @@ void writeSteadyState(QStringList &out, const Writer &w, const CircuitAnalysis &
         out << QStringLiteral("  не определён: ") + QString::fromStdString(analysis.steadyState.reason);
         return;
     }
-    out << QStringLiteral("  IL6 = %1 А").arg(w.number(analysis.steadyState->IL6));
-    out << QStringLiteral("  IL7 = %1 А").arg(w.number(analysis.steadyState->IL7));
-    out << QStringLiteral("  UC2 = %1 В").arg(w.number(analysis.steadyState->UC2));
+    for (const SignalInfo &signal : kSignals)
+        out << QStringLiteral("  %1 = %2 %3")
+                   .arg(QString::fromUtf8(signal.name), w.number(signalOf(*analysis.steadyState, signal.signal)),
+                        QString::fromUtf8(signal.unit));
 }
 
 void writeStability(QStringList &out, const Writer &w, const CircuitAnalysis &analysis)
 {
     out << QString() << QStringLiteral("Устойчивость явного метода Эйлера:");
-    const QString step = w.number(analysis.step / kStepUnit) + QStringLiteral(" x 10^(-8) с");
+    const double stepUnit = unitFactorAsDouble(Box::Step);
+    const QString unit = QString::fromUtf8(boxUnit(Box::Step));
+    const QString step = w.number(analysis.step / stepUnit) + u' ' + unit;
     if (!analysis.eulerStepLimit) {
         out << QStringLiteral("  предела шага нет: ") + QString::fromStdString(analysis.eulerStepLimit.reason);
         out << QStringLiteral("  шаг %1: решение не затухает").arg(step);
         return;
     }
-    out << QStringLiteral("  предел шага: %1 x 10^(-8) с").arg(w.number(*analysis.eulerStepLimit / kStepUnit));
+    out << QStringLiteral("  предел шага: %1 %2").arg(w.number(*analysis.eulerStepLimit / stepUnit), unit);
     out << (analysis.stable ? QStringLiteral("  шаг %1 меньше предела: устойчиво").arg(step)
                             : QStringLiteral("  шаг %1 не меньше предела: НЕУСТОЙЧИВО").arg(step));
 }
 
-void writeErrors(QStringList &out, const Writer &w, SimulationState &state, RunRecord &run)
+void writeErrors(QStringList &out, const Writer &w, const std::optional<Outcome<EulerErrors>> &errors)
 {
     out << QString() << QStringLiteral("Погрешность Эйлера в последнем расчёте (наибольшая |Эйлер − точное|):");
-    if (!run.circuit()) {
+    if (!errors) {
         out << QStringLiteral("  расчёта ещё не было");
         return;
     }
-    const Outcome<EulerErrors> *errors = run.errors(state);
-    if (!errors || !*errors) {
-        out << QStringLiteral("  не определена: ") +
-                   QString::fromStdString(errors ? errors->reason : std::string("нет расчёта"));
+    if (!*errors) {
+        out << QStringLiteral("  не определена: ") + QString::fromStdString(errors->reason);
         return;
     }
-    const auto line = [&](const char *name, const LargestError &e, const char *unit) {
+    for (const SignalInfo &signal : kSignals) {
+        const LargestError &e = signalOf(**errors, signal.signal);
         out << QStringLiteral("  %1: %2 %3 при t = %4 с")
-                   .arg(QLatin1String(name), w.number(e.max), QString::fromUtf8(unit), w.number(e.at));
-    };
-    line("IL6", (*errors)->IL6, "А");
-    line("IL7", (*errors)->IL7, "А");
-    line("UC2", (*errors)->UC2, "В");
+                   .arg(QString::fromUtf8(signal.name), w.number(e.max), QString::fromUtf8(signal.unit),
+                        w.number(e.at));
+    }
 }
 
 } // namespace
 
-QString analysisReport(const ParameterSource &boxes, SimulationState &state, RunRecord &run)
+QString analysisText(const AnalysisReport &report, std::string_view decimalSeparator)
 {
-    const Writer w(boxes.decimalSeparator());
+    const Writer w(decimalSeparator);
     QStringList out;
-    AnalysisInputs inputs;
-    try {
-        inputs = readAnalysisInputs(boxes);
-    } catch (const BoxError &error) {
-        const std::string text = boxes.boxText(error.box());
-        bool isNumber = true;
-        try {
-            readNumber(text, boxes.decimalSeparator());
-        } catch (const ConversionError &) {
-            isNumber = false;
-        }
-        out << (isNumber ? QStringLiteral("В поле «%1» число вне диапазона: «%2».")
-                         : QStringLiteral("В поле «%1» не число: «%2»."))
-                   .arg(QString::fromStdString(boxCaption(error.box())), QString::fromStdString(isolated(text)));
+    if (const auto &failed = report.failedBox) {
+        out << (failed->notANumber() ? QStringLiteral("В поле «%1» не число: «%2».")
+                                     : QStringLiteral("В поле «%1» число вне диапазона: «%2»."))
+                   .arg(QString::fromStdString(boxCaption(failed->box())),
+                        QString::fromStdString(isolated(failed->text())));
         out << QStringLiteral("Анализ появится, когда в поле будет число.");
         return out.join(QLatin1Char('\n'));
     }
-    const CircuitAnalysis analysis = analyseCircuit(inputs.circuit, inputs.step);
+    const CircuitAnalysis &analysis = report.analysis;
     writeEquations(out, w, analysis);
     writeModes(out, w, analysis);
     writeSteadyState(out, w, analysis);
     writeStability(out, w, analysis);
+    const Outcome<std::int32_t> &samples = report.inputs.samples;
     out << QString()
         << QStringLiteral("Число отсчётов: ") +
-               (inputs.samples
-                    ? QString::number(*inputs.samples)
-                    : QStringLiteral("не определено (%1)").arg(QString::fromStdString(inputs.samples.reason)));
-    writeErrors(out, w, state, run);
+               (samples ? QString::number(*samples)
+                        : QStringLiteral("не определено (%1)").arg(QString::fromStdString(samples.reason)));
+    writeErrors(out, w, report.eulerErrors);
     return out.join(QLatin1Char('\n'));
 }
 

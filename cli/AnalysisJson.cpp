@@ -1,0 +1,136 @@
+#include "cli/AnalysisJson.h"
+
+#include "cli/JsonWriter.h"
+
+#include <optional>
+
+namespace zorvek::cli {
+namespace {
+
+void writeNumberOrNull(JsonWriter &json, const std::optional<double> &value)
+{
+    if (value)
+        json.number(*value);
+    else
+        json.null();
+}
+
+// The three state variables' members of three, by their names.
+template <typename Three, typename Write>
+void writeSignals(JsonWriter &json, const Three &three, Write write)
+{
+    for (const SignalInfo &signal : kSignals) {
+        json.key(signal.name);
+        write(signalOf(three, signal.signal));
+    }
+}
+
+void writeEquation(JsonWriter &json, const Outcome<StateEquation> &equation)
+{
+    json.key("A");
+    if (equation) {
+        json.array([&] {
+            for (const auto &row : equation->A)
+                json.array([&] {
+                    for (const double entry : row)
+                        json.number(entry);
+                });
+        });
+    } else {
+        json.null();
+    }
+    json.key("b");
+    if (equation) {
+        json.array([&] {
+            for (const double entry : equation->b)
+                json.number(entry);
+        });
+    } else {
+        json.null();
+    }
+}
+
+void writeModes(JsonWriter &json, const Outcome<std::vector<Mode>> &modes)
+{
+    json.key("eigenvalues");
+    if (!modes) {
+        json.null();
+        return;
+    }
+    json.array([&] {
+        for (const Mode &mode : *modes)
+            json.object([&] {
+                json.key("re");
+                json.number(mode.re);
+                json.key("im");
+                json.number(mode.im);
+            });
+    });
+}
+
+void writeExact(JsonWriter &json, const std::vector<ExactPoint> &exact)
+{
+    json.key("exact");
+    json.array([&] {
+        for (const ExactPoint &point : exact)
+            json.object([&] {
+                json.key("t");
+                json.number(point.time);
+                for (const SignalInfo &signal : kSignals) {
+                    json.key(signal.name);
+                    writeNumberOrNull(json, point.state ? std::optional(signalOf(*point.state, signal.signal))
+                                                        : std::nullopt);
+                }
+            });
+    });
+}
+
+void writeErrors(JsonWriter &json, const Outcome<EulerErrors> &errors)
+{
+    json.key("eulerError");
+    if (!errors) {
+        json.null();
+        return;
+    }
+    json.object([&] {
+        writeSignals(json, *errors, [&](const LargestError &largest) {
+            json.object([&] {
+                json.key("max");
+                json.number(largest.max);
+                json.key("at");
+                json.number(largest.at);
+            });
+        });
+    });
+}
+
+} // namespace
+
+std::string analysisJson(const AnalysisReport &report)
+{
+    const CircuitAnalysis &analysis = report.analysis;
+    JsonWriter json;
+    json.object([&] {
+        writeEquation(json, analysis.equation);
+        writeModes(json, analysis.modes);
+        json.key("steadyState");
+        if (analysis.steadyState)
+            json.object([&] { writeSignals(json, *analysis.steadyState, [&](double value) { json.number(value); }); });
+        else
+            json.null();
+        json.key("eulerStepLimit");
+        writeNumberOrNull(json, analysis.eulerStepLimit.value);
+        json.key("step");
+        json.number(analysis.step);
+        json.key("stable");
+        json.boolean(analysis.stable);
+        json.key("samples");
+        json.integer(*report.inputs.samples);
+        writeExact(json, report.exact);
+        if (report.eulerErrors)
+            writeErrors(json, *report.eulerErrors);
+    });
+    return json.text();
+}
+
+} // namespace zorvek::cli

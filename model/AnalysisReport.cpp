@@ -1,0 +1,42 @@
+#include "model/AnalysisReport.h"
+
+namespace zorvek {
+namespace {
+
+constexpr int kExactPoints = 11;
+
+bool readBeforeTheCount(Box box) { return box == Box::Step || box == Box::AnalysisTime; }
+
+} // namespace
+
+AnalysisReport gatherAnalysis(const ParameterSource &boxes, const Outcome<EulerErrors> *eulerErrors)
+{
+    AnalysisReport report;
+    if (eulerErrors)
+        report.eulerErrors = *eulerErrors;
+    try {
+        readAnalysisInputs(boxes, report.inputs);
+    } catch (const BoxError &error) {
+        report.failedBox = error;
+        return report;
+    }
+    const CircuitParams &circuit = report.inputs.circuit;
+    report.analysis = analyseCircuit(circuit, report.inputs.step);
+    for (int k = 0; k < kExactPoints; ++k) {
+        const auto time = static_cast<double>(static_cast<long double>(k) * report.inputs.analysisTime);
+        report.exact.push_back({time, exactResponse(circuit, time)});
+    }
+    return report;
+}
+
+void AnalysisReport::throwRunFailure() const
+{
+    if (failedBox && readBeforeTheCount(failedBox->box()))
+        throw *failedBox;
+    if (!inputs.samples)
+        throw Error(inputs.samples.reason);
+    if (failedBox)
+        throw *failedBox;
+}
+
+} // namespace zorvek

@@ -1,0 +1,146 @@
+#include "model/ExactComparison.h"
+
+#include "model/Analysis.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace zorvek {
+namespace {
+
+using Real = long double;
+
+// The recurrence is put back on the directly evaluated response after this
+// many samples, so that its rounding cannot pile up over a long run.
+constexpr std::size_t kAnchorInterval = 1 << 14;
+
+// Finite, and still finite once stored as a 64-bit value.
+bool fitsDouble(Real value) { return std::fabs(value) <= std::numeric_limits<double>::max(); }
+
+// Kept as a 64-bit value, which the comparisons read without an extended load
+// and store.
+struct Largest {
+    double error = 0;
+    std::size_t at = 0; // sample index
+};
+
+// Which samples of the exact response a comparison keeps.
+enum class Keep { None, Every, Chosen };
+
+// Where the chosen samples' values go: the next chosen sample, the end of
+// the list, and how many are written.
+struct ChosenSamples {
+    const std::size_t *next = nullptr;
+    const std::size_t *end = nullptr;
+    std::size_t written = 0;
+};
+
+// Samples first .. last of the exact response from x, the state at first:
+// the largest error of each variable, and the curve when it is kept. Leaves x
+// at sample last.
+template <Keep Kept>
+void followStretch(const ExactStep &step, Real (&x)[3], std::size_t first, std::size_t last,
+                   const double *const (&euler)[3], double *const (&exact)[3], Largest (&largest)[3],
+                   ChosenSamples &chosen)
+{
+    Real p = x[0], q = x[1], u = x[2];
+    // Local copies, which the curve's stores cannot alias.
+    Largest l6 = largest[0], l7 = largest[1], l2 = largest[2];
+    const auto keep = [](Largest &kept, Real error, std::size_t k) {
+        if (error > kept.error)
+            kept = {static_cast<double>(error), k};
+    };
+    for (std::size_t k = first;; ++k) {
+        if constexpr (Kept == Keep::Every) {
+            exact[0][k] = static_cast<double>(p);
+            exact[1][k] = static_cast<double>(q);
+            exact[2][k] = static_cast<double>(u);
+        } else if constexpr (Kept == Keep::Chosen) {
+            for (; chosen.next != chosen.end && *chosen.next == k; ++chosen.next, ++chosen.written) {
+                exact[0][chosen.written] = static_cast<double>(p);
+                exact[1][chosen.written] = static_cast<double>(q);
+                exact[2][chosen.written] = static_cast<double>(u);
+            }
+        }
+        keep(l6, std::fabs(euler[0][k] - p), k);
+        keep(l7, std::fabs(euler[1][k] - q), k);
+        keep(l2, std::fabs(euler[2][k] - u), k);
+        if (k == last)
+            break;
+        const Real nextP = p + (((step.D[0][0] * p + step.D[0][1] * q) + step.D[0][2] * u) + step.gamma[0]);
+        const Real nextQ = q + (((step.D[1][0] * p + step.D[1][1] * q) + step.D[1][2] * u) + step.gamma[1]);
+        const Real nextU = u + (((step.D[2][0] * p + step.D[2][1] * q) + step.D[2][2] * u) + step.gamma[2]);
+        p = nextP;
+        q = nextQ;
+        u = nextU;
+    }
+    x[0] = p;
+    x[1] = q;
+    x[2] = u;
+    largest[0] = l6;
+    largest[1] = l7;
+    largest[2] = l2;
+}
+
+} // namespace
+
+Outcome<EulerErrors> compareWithExact(const CircuitParams &circuit, const Run &run, ExactCurve *curve)
+{
+    const std::size_t count = run.sampleCount();
+    if (count == 0)
+        return Outcome<EulerErrors>::failed("the run's arrays are shorter than its samples");
+    const Outcome<ExactStep> oneStep = exactStep(circuit, run.IntegrationStep);
+    if (!oneStep)
+        return Outcome<EulerErrors>::failed(oneStep.reason);
+    const ExactStep &step = *oneStep;
+    const double h = run.IntegrationStep;
+
+    const std::vector<std::size_t> *chosenOnly = curve && curve->at ? &*curve->at : nullptr;
+    if (chosenOnly && (!std::is_sorted(chosenOnly->begin(), chosenOnly->end()) ||
+                       (!chosenOnly->empty() && chosenOnly->back() >= count)))
+        return Outcome<EulerErrors>::failed("the chosen samples are not the run's, in order");
+    double *exact[3] = {nullptr, nullptr, nullptr};
+    ChosenSamples chosen;
+    if (curve) {
+        const std::size_t held = chosenOnly ? chosenOnly->size() : count;
+        curve->IL6.resize(held);
+        curve->IL7.resize(held);
+        curve->UC2.resize(held);
+        exact[0] = curve->IL6.data();
+        exact[1] = curve->IL7.data();
+        exact[2] = curve->UC2.data();
+        if (chosenOnly)
+            chosen = {chosenOnly->data(), chosenOnly->data() + chosenOnly->size(), 0};
+    }
+    const double *const euler[3] = {run.IL6.data(), run.IL7.data(), run.UC2.data()};
+
+    Largest largest[3];
+    for (std::size_t first = 0; first < count; first += kAnchorInterval) {
+        Real x[3] = {0, 0, 0};
+        if (first != 0) {
+            const std::array<Real, 3> anchor = exactResponseExtended(circuit, static_cast<Real>(first) * h);
+            x[0] = anchor[0];
+            x[1] = anchor[1];
+            x[2] = anchor[2];
+        }
+        const std::size_t last = std::min(count, first + kAnchorInterval) - 1;
+        if (chosenOnly)
+            followStretch<Keep::Chosen>(step, x, first, last, euler, exact, largest, chosen);
+        else if (curve)
+            followStretch<Keep::Every>(step, x, first, last, euler, exact, largest, chosen);
+        else
+            followStretch<Keep::None>(step, x, first, last, euler, exact, largest, chosen);
+        // A value that overflowed stays infinite or NaN to the end of its stretch.
+        if (!fitsDouble(x[0]) || !fitsDouble(x[1]) || !fitsDouble(x[2]))
+            return Outcome<EulerErrors>::failed("the exact response overflows during the run");
+    }
+    const auto error = [&](const Largest &kept) {
+        return LargestError{kept.error, static_cast<double>(static_cast<Real>(kept.at) * h)};
+    };
+    EulerErrors errors{error(largest[0]), error(largest[1]), error(largest[2])};
+    return {errors, {}};
+}
+
+} // namespace zorvek
