@@ -2,7 +2,7 @@
 
 #include "model/CircuitParams.h"
 #include "model/Runs.h"
-#include "scope/DisplayScale.h"
+#include "scope/ScopeInputs.h"
 
 #include <QString>
 

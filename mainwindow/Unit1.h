@@ -27,7 +27,7 @@
 //   Panel2        the sliders' panel inside Panel1
 
 #include "model/CircuitParams.h"
-#include "scope/DisplayScale.h"
+#include "scope/ScopeInputs.h"
 #include "widgets/FramePlacement.h"
 
 #include <QWidget>

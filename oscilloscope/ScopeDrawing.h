@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scope/DisplayScale.h"
+#include "scope/ScopeInputs.h"
 
 // The oscilloscope's redraws, called by the main window's handlers with what
 // its controls hold now. Each reads the solver's results afresh and draws on

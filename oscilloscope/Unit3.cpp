@@ -26,17 +26,12 @@
 #include <QToolButton>
 #include <QToolTip>
 
-#include <algorithm>
-#include <cstdlib>
-
 TForm3 *Form3 = nullptr;
 
 namespace {
 
 constexpr QSize kClientSize = zorvek::kScopeClientSize;
 
-// The trace column nearest to column, where a cursor can stand.
-int cursorColumn(int column, int width) { return std::clamp(column, 1, std::max(zorvek::traceColumns(width), 1)); }
 } // namespace
 
 TForm3::TForm3(QWidget *owner, zorvek::Runs &runs)
@@ -286,16 +281,6 @@ void TForm3::paintEvent(QPaintEvent *event)
                              QSizeF(event->rect().size()) * m_surface.devicePixelRatio()));
 }
 
-void TForm3::moveCursor(int index, int column)
-{
-    int &shown = m_options.cursors->columns.at(static_cast<std::size_t>(index));
-    column = cursorColumn(column, width());
-    if (column == shown)
-        return;
-    shown = column;
-    emit optionsChanged();
-}
-
 void TForm3::showColumnReadout(const QHelpEvent *event)
 {
     const auto trace =
@@ -320,7 +305,7 @@ bool TForm3::event(QEvent *event)
         const auto *key = static_cast<QKeyEvent *>(event);
         if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
             !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            m_options.cursors->active = 1 - m_options.cursors->active;
+            zorvek::switchActiveCursor(*m_options.cursors);
             emit optionsChanged();
             return true;
         }
@@ -335,8 +320,10 @@ void TForm3::keyPressEvent(QKeyEvent *event)
         QWidget::keyPressEvent(event);
         return;
     }
-    const int active = m_options.cursors->active;
-    moveCursor(active, m_options.cursors->columns.at(static_cast<std::size_t>(active)) + step);
+    zorvek::CursorPair &cursors = *m_options.cursors;
+    if (zorvek::moveCursor(cursors, cursors.active, cursors.columns.at(static_cast<std::size_t>(cursors.active)) + step,
+                           width()))
+        emit optionsChanged();
 }
 
 void TForm3::mousePressEvent(QMouseEvent *event)
@@ -345,26 +332,19 @@ void TForm3::mousePressEvent(QMouseEvent *event)
         QWidget::mousePressEvent(event);
         return;
     }
-    // A press near a cursor takes it where it is; elsewhere the nearer one
-    // comes to the pointer.
-    constexpr int kGrabDistance = 4;
-    zorvek::CursorPair &cursors = *m_options.cursors;
-    const int x = event->position().toPoint().x();
-    const int first = std::abs(zorvek::kTraceLeft + cursors.columns[0] - x);
-    const int second = std::abs(zorvek::kTraceLeft + cursors.columns[1] - x);
-    m_draggedCursor = first <= second ? 0 : 1;
-    cursors.active = m_draggedCursor;
-    if (std::min(first, second) > kGrabDistance)
-        cursors.columns.at(static_cast<std::size_t>(m_draggedCursor)) = cursorColumn(x - zorvek::kTraceLeft, width());
+    m_draggedCursor = zorvek::takeCursor(*m_options.cursors, event->position().toPoint().x(), width());
     emit optionsChanged();
 }
 
 void TForm3::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_options.cursors && m_draggedCursor >= 0 && event->buttons() & Qt::LeftButton)
-        moveCursor(m_draggedCursor, event->position().toPoint().x() - zorvek::kTraceLeft);
-    else
+    if (m_options.cursors && m_draggedCursor >= 0 && event->buttons() & Qt::LeftButton) {
+        if (zorvek::moveCursor(*m_options.cursors, m_draggedCursor,
+                               event->position().toPoint().x() - zorvek::kTraceLeft, width()))
+            emit optionsChanged();
+    } else {
         QWidget::mouseMoveEvent(event);
+    }
 }
 
 void TForm3::mouseReleaseEvent(QMouseEvent *event)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scope/DisplayScale.h"
+#include "scope/ScopeInputs.h"
 
 #include <QImage>
 #include <QWidget>
@@ -101,7 +101,6 @@ private:
     void copyPicture();
     void savePicture();
     void saveSamples();
-    void moveCursor(int index, int column);
     void showColumnReadout(const QHelpEvent *event);
 
     zorvek::Runs &m_runs;

@@ -72,14 +72,6 @@ std::optional<long double> Graticule::amplitudeLabel(int j) const
 
 int traceColumns(int width) { return std::max(clientSide(width) - kTraceLeft, 0); }
 
-CursorPair startingCursors(int width)
-{
-    const int columns = traceColumns(width);
-    CursorPair cursors;
-    cursors.columns = {std::max(columns / 3, 1), std::max(2 * columns / 3, 1)};
-    return cursors;
-}
-
 std::size_t traceSampleIndex(int column, std::int32_t lastIndex, int width, std::size_t sampleCount)
 {
     width = clientSide(width);

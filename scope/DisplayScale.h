@@ -35,35 +35,6 @@ struct DisplayScale {
 // gainPosition: the gain slider's; shiftPosition: the shift slider's.
 DisplayScale makeDisplayScale(int gainPosition, int shiftPosition, Signal signal);
 
-// Two measuring cursors on trace columns c (x = c + 21, c = 1..width-21),
-// one of them moved by the keys.
-struct CursorPair {
-    std::array<int, 2> columns{};
-    int active = 0; // 0 or 1
-};
-
-// The cursors' starting places for a client width: a third and two thirds
-// of the trace's columns.
-CursorPair startingCursors(int width);
-
-// What the oscilloscope shows beyond the graticule and the trace, each
-// switched on from its context menu; the default is the plain picture.
-struct ScopeOptions {
-    bool exactSolution = false;        // the exact response under the trace, with Euler's error
-    bool legend = false;               // the boxes, the signal and the scale in a corner
-    std::optional<CursorPair> cursors; // two cursors and their readout
-};
-
-// What the oscilloscope's redraws read of the main window's controls, handed
-// over as one value at each redraw.
-struct ScopeInputs {
-    int gainPosition = kGainSlider.initial;
-    int shiftPosition = kShiftSlider.initial;
-    std::optional<Signal> signal = Signal::IL6; // the checked radio button's
-    std::string decimalSeparator = ",";         // the user's
-    std::array<std::string, 10> boxTexts;       // Edit1..Edit10 as typed: the time labels', the legend's
-};
-
 // The graticule's arithmetic for one client size, in the client's pixels
 // (y downward): where the axes and ticks go and what the labels read.
 struct Graticule {

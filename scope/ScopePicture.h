@@ -2,8 +2,8 @@
 
 #include "model/Run.h"
 #include "model/Runs.h"
-#include "scope/DisplayScale.h"
 #include "scope/Renderers.h"
+#include "scope/ScopeInputs.h"
 
 #include <QSize>
 
