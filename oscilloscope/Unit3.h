@@ -18,8 +18,10 @@ class QMenu;
 class QPainter;
 class QToolButton;
 
-// The oscilloscope window. It only places itself, hides on request and saves
-// its picture; the main window's handlers draw on its surface.
+// The oscilloscope window. It places itself, hides on request, moves the
+// cursors and saves its picture and the run's samples; the main window's
+// handlers draw on its surface. The run it shows it reads from the owner of
+// the runs it is handed.
 class TForm3 : public QWidget {
     Q_OBJECT
 
