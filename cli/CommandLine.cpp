@@ -7,6 +7,7 @@
 #include "model/Errors.h"
 #include "model/SampleTable.h"
 #include "model/Transient.h"
+#include "zorvek/Version.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -277,7 +278,7 @@ std::optional<int> run(int &argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const std::unique_ptr<QCoreApplication> application =
         painting ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
-    QCoreApplication::setApplicationVersion(QString::fromLatin1(ZORVEK_VERSION));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(zorvek::kVersion));
     try {
         return handle(QCoreApplication::arguments());
     } catch (const UsageError &error) {
