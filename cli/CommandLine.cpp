@@ -7,6 +7,7 @@
 #include "model/CircuitParams.h"
 #include "model/Errors.h"
 #include "model/Runs.h"
+#include "zorvek/Version.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -290,7 +291,7 @@ std::optional<int> run(int &argc, char *argv[], Runs &runs)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const std::unique_ptr<QCoreApplication> application =
         painting ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
-    QCoreApplication::setApplicationVersion(QString::fromLatin1(ZORVEK_VERSION));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(zorvek::kVersion));
     try {
         return handle(QCoreApplication::arguments(), runs);
     } catch (const UsageError &error) {

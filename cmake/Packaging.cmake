@@ -31,7 +31,7 @@ function(zorvek_add_gzipped name source destination)
   add_custom_target(zorvek_${name}_gz ALL DEPENDS ${copy}.gz)
   install(FILES ${copy}.gz DESTINATION ${destination})
 endfunction()
-zorvek_add_gzipped(zorvek.1 ${PROJECT_SOURCE_DIR}/docs/zorvek.1 ${CMAKE_INSTALL_MANDIR}/man1)
+zorvek_add_gzipped(zorvek.1 ${ZORVEK_MANUAL} ${CMAKE_INSTALL_MANDIR}/man1)
 # A version without a Debian revision is a native package, whose changelog is
 # changelog.gz in Debian's format.
 zorvek_add_gzipped(changelog ${PROJECT_SOURCE_DIR}/docs/changelog ${CMAKE_INSTALL_DATADIR}/doc/zorvek)

@@ -12,7 +12,7 @@ fi
 LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8 ./build/default/app/zorvek &
 program=$!
 trap 'kill $program 2>/dev/null || true' EXIT
-main=$(xdotool search --sync --name '^Zorvek v.1.1$' | head -1)
+main=$(xdotool search --sync --name '^Zorvek v\.[0-9.]+$' | head -1)
 sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$main")"
 xdotool mousemove $((X + 340)) $((Y + 348)) click 1 # the oscilloscope button

@@ -11,6 +11,7 @@
 #include "widgets/ErrorBox.h"
 #include "widgets/Fonts.h"
 #include "widgets/Keys.h"
+#include "zorvek/Version.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -61,7 +62,7 @@ TForm1::TForm1(const QString &decimalSeparator, zorvek::Runs &runs)
 {
     Form1 = this;
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Zorvek v.1.1"));
+    setWindowTitle(QStringLiteral("Zorvek v.%1").arg(QLatin1String(zorvek::kVersion)));
     setFixedSize(kClientSize);
     setFont(designFont(Face::WindowSans, 11));
     setColours(this, Qt::black, Qt::white);

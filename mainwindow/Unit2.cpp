@@ -3,6 +3,7 @@
 #include "widgets/Assets.h"
 #include "widgets/Fonts.h"
 #include "widgets/FramePlacement.h"
+#include "zorvek/Version.h"
 
 #include <QFrame>
 #include <QKeyEvent>
@@ -90,7 +91,7 @@ TAboutBox::TAboutBox(QWidget *owner)
     Panel1->setLineWidth(5);
     zorvek::setColours(Panel1, Qt::black, Qt::yellow);
 
-    Label1 = new QLabel(QStringLiteral("-=ZORVEK v.1.1=-"), Panel1);
+    Label1 = new QLabel(QStringLiteral("-=ZORVEK v.%1=-").arg(QLatin1String(zorvek::kVersion)), Panel1);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(40, 8, 138, 16);
     Label1->setFont(designFont(Face::WindowSans, 13, true));
@@ -120,7 +121,7 @@ TAboutBox::TAboutBox(QWidget *owner)
 
     Image1->setAccessibleName(QStringLiteral("Картинка"));
     Image1->setAccessibleDescription(QStringLiteral("Картинка окна о программе"));
-    Panel1->setAccessibleName(QStringLiteral("-=ZORVEK v.1.1=-"));
+    Panel1->setAccessibleName(Label1->text());
     Panel1->setAccessibleDescription(QStringLiteral("Название и версия программы"));
     Memo1->setAccessibleName(QStringLiteral("Справка"));
     Memo1->setAccessibleDescription(QStringLiteral("Как пользоваться программой"));

@@ -35,6 +35,15 @@ for file in usr/bin/zorvek \
     [ -s "$root/$file" ] || fail "$file is not in the package"
 done
 
+# The metadata and the manual page are made with the project's version; the
+# changelog's newest entry is written by hand for each release, and must name it too.
+grep -Fq "<release version=\"$version\"" "$root/usr/share/metainfo/io.github.zorvek.zorvek.metainfo.xml" ||
+    fail "the metainfo's release is not $version"
+manual_title=$(zcat "$root/usr/share/man/man1/zorvek.1.gz" | sed -n 1p)
+[[ $manual_title == *"\"Zorvek $version\""* ]] || fail "the manual page's title does not name Zorvek $version: $manual_title"
+changelog_top=$(zcat "$root/usr/share/doc/zorvek/changelog.gz" | sed -n 1p)
+[[ $changelog_top == "zorvek ($version) "* ]] || fail "the changelog's newest entry is not $version: $changelog_top"
+
 # What the program loads at run time without linking it: dpkg-shlibdeps
 # cannot see these, and the program starts without them but looks wrong.
 depends=$(dpkg-deb -f "$deb" Depends)
