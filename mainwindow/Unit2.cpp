@@ -1,5 +1,6 @@
 #include "mainwindow/Unit2.h"
 
+#include "widgets/Accessibility.h"
 #include "widgets/Assets.h"
 #include "widgets/Fonts.h"
 #include "widgets/FramePlacement.h"
@@ -119,14 +120,11 @@ TAboutBox::TAboutBox(QWidget *owner)
     OKButton->setDefault(true);
     connect(OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
 
-    Image1->setAccessibleName(QStringLiteral("Картинка"));
-    Image1->setAccessibleDescription(QStringLiteral("Картинка окна о программе"));
-    Panel1->setAccessibleName(Label1->text());
-    Panel1->setAccessibleDescription(QStringLiteral("Название и версия программы"));
-    Memo1->setAccessibleName(QStringLiteral("Справка"));
-    Memo1->setAccessibleDescription(QStringLiteral("Как пользоваться программой"));
-    OKButton->setAccessibleName(QStringLiteral("О-Кей!!!"));
-    OKButton->setAccessibleDescription(QStringLiteral("Закрыть окно о программе"));
+    using zorvek::describe;
+    describe(Image1, QStringLiteral("Картинка"), QStringLiteral("Картинка окна о программе"));
+    describe(Panel1, Label1->text(), QStringLiteral("Название и версия программы"));
+    describe(Memo1, QStringLiteral("Справка"), QStringLiteral("Как пользоваться программой"));
+    describe(OKButton, OKButton->text(), QStringLiteral("Закрыть окно о программе"));
 
     setTabOrder(OKButton, Memo1);
     Panel1->setFocusPolicy(Qt::NoFocus);
