@@ -3,7 +3,7 @@
 #include "analysiswindow/AnalysisReport.h"
 #include "model/RunRecord.h"
 #include "model/Transient.h"
-#include "widgets/Fonts.h"
+#include "scope/Faces.h"
 #include "widgets/FramePlacement.h"
 
 #include <QPlainTextEdit>

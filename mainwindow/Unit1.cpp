@@ -6,10 +6,11 @@
 #include "model/Transient.h"
 #include "oscilloscope/ScopeDrawing.h"
 #include "oscilloscope/Unit3.h"
+#include "scope/Faces.h"
 #include "scope/ScopePicture.h"
 #include "widgets/Assets.h"
+#include "widgets/Colours.h"
 #include "widgets/ErrorBox.h"
-#include "widgets/Fonts.h"
 #include "widgets/Keys.h"
 
 #include <QApplication>

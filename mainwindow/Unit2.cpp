@@ -1,7 +1,8 @@
 #include "mainwindow/Unit2.h"
 
+#include "scope/Faces.h"
 #include "widgets/Assets.h"
-#include "widgets/Fonts.h"
+#include "widgets/Colours.h"
 #include "widgets/FramePlacement.h"
 
 #include <QFrame>
