@@ -2,10 +2,10 @@
 
 #include "exports/PictureFile.h"
 #include "exports/SampleFile.h"
+#include "files/BmpFile.h"
 #include "model/Errors.h"
 #include "model/RunRecord.h"
 #include "model/Transient.h"
-#include "scope/BmpFile.h"
 #include "scope/Faces.h"
 #include "scope/ScopePicture.h"
 #include "widgets/Assets.h"
