@@ -2,10 +2,10 @@
 // both through QSaveFile into one temporary folder. Usage: bench_export [rounds]
 #include "bench/BenchHarness.h"
 #include "exports/SampleFile.h"
+#include "files/SaveFile.h"
 #include "model/CircuitParams.h"
 #include "model/SampleTable.h"
 #include "model/Transient.h"
-#include "scope/BmpFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

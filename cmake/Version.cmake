@@ -6,7 +6,8 @@ set(ZORVEK_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/Version.h.in ${ZORVEK_GENERATED_DIR}/zorvek/Version.h @ONLY)
 add_library(zorvek_version INTERFACE)
-target_include_directories(zorvek_version INTERFACE ${ZORVEK_GENERATED_DIR})
+include(${CMAKE_CURRENT_LIST_DIR}/FolderHeaders.cmake)
+zorvek_folder_headers(zorvek_version INTERFACE ${ZORVEK_GENERATED_DIR}/zorvek)
 
 # Named as installed, so that the validator checks the very file.
 set(ZORVEK_METAINFO ${ZORVEK_GENERATED_DIR}/io.github.zorvek.zorvek.metainfo.xml)

@@ -1,7 +1,8 @@
 #include "exports/PictureFile.h"
 
+#include "files/BmpFile.h"
+#include "files/SaveFile.h"
 #include "model/Errors.h"
-#include "scope/BmpFile.h"
 
 #include <QBuffer>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "exports/SampleFile.h"
 
-#include "scope/BmpFile.h"
+#include "files/SaveFile.h"
 
 #include <QSaveFile>
 

@@ -5,11 +5,12 @@
 #include "model/Runs.h"
 #include "oscilloscope/ScopeDrawing.h"
 #include "oscilloscope/Unit3.h"
+#include "scope/Faces.h"
 #include "scope/ScopePicture.h"
 #include "widgets/Accessibility.h"
 #include "widgets/Assets.h"
+#include "widgets/Colours.h"
 #include "widgets/ErrorBox.h"
-#include "widgets/Fonts.h"
 #include "widgets/Keys.h"
 #include "zorvek/Version.h"
 

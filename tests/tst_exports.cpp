@@ -1,9 +1,9 @@
 #include "exports/SampleFile.h"
+#include "files/SaveFile.h"
 #include "model/CircuitParams.h"
 #include "model/Errors.h"
 #include "model/SampleTable.h"
 #include "model/Transient.h"
-#include "scope/BmpFile.h"
 
 #include <QtTest>
 

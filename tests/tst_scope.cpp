@@ -1,7 +1,8 @@
+#include "files/BmpFile.h"
+#include "files/SaveFile.h"
 #include "model/CircuitParams.h"
 #include "model/NumberText.h"
 #include "model/Transient.h"
-#include "scope/BmpFile.h"
 #include "scope/DisplayScale.h"
 #include "scope/Renderers.h"
 

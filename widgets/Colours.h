@@ -1,7 +1,5 @@
 #pragma once
 
-#include "scope/Faces.h"
-
 #include <QColor>
 
 class QWidget;

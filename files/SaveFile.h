@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QString>
 
-class QImage;
 class QSaveFile;
 
 namespace zorvek {
@@ -28,14 +27,6 @@ void openForSave(QSaveFile &file, const QString &path);
 // Writes size bytes; on a failure cancels the save first.
 void writeAll(QSaveFile &file, const QString &path, const char *bytes, qint64 size);
 void commitSave(QSaveFile &file, const QString &path);
-
-// An uncompressed Windows BMP: 14-byte file header, 40-byte information
-// header, 24 bits per pixel, rows bottom-up padded to 4 bytes.
-QByteArray encodeBmp(const QImage &image);
-
-// Writes the picture to path through a temporary file, so that a failure
-// never leaves a partial file where an old one was. Throws FileCreateError.
-void saveBmp(const QImage &image, const QString &path);
 
 // Writes the bytes to path in the same way.
 void saveFile(const QByteArray &bytes, const QString &path);

@@ -1,4 +1,4 @@
-#include "widgets/Fonts.h"
+#include "widgets/Colours.h"
 
 #include <QPalette>
 #include <QWidget>
