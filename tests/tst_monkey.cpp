@@ -19,6 +19,7 @@
 #include "oscilloscope/Unit3.h"
 #include "scope/DisplayScale.h"
 #include "scope/Renderers.h"
+#include "tests/Fixtures.h"
 #include "widgets/ErrorBox.h"
 
 #include <QtTest>
@@ -58,6 +59,7 @@
 #endif
 
 using zorvek::Box;
+using zorvek::testing::kDefaultTexts;
 
 namespace {
 
@@ -70,8 +72,6 @@ constexpr std::int32_t kLargeRunSamples = 5'000'000;
 // walk's time goes into many steps rather than a few long integrations.
 constexpr std::int64_t kCheapRunSamples = 20'000;
 constexpr QRgb kTraceGreen = 0xFF00FF00;
-
-const char *const kDefaultTexts[] = {"1", "1", "30", "0,2", "1", "0,5", "0,5", "0,05", "300", "10"};
 
 zorvek::SimulationState &state() { return zorvek::simulationState(); }
 

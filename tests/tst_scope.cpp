@@ -4,6 +4,7 @@
 #include "scope/BmpFile.h"
 #include "scope/DisplayScale.h"
 #include "scope/Renderers.h"
+#include "tests/Fixtures.h"
 
 #include <QtTest>
 
@@ -29,6 +30,7 @@
 #include <sys/resource.h>
 
 using namespace zorvek;
+using namespace zorvek::testing;
 
 Q_DECLARE_METATYPE(zorvek::Signal)
 Q_DECLARE_METATYPE(zorvek::DisplayScale)
@@ -763,15 +765,10 @@ void TestScope::saveReplacesWholeFile()
 
 void TestScope::saveFailures_data()
 {
-    QTest::addColumn<QString>("relativePath"); // inside a folder holding "file", "folder/" and nothing else
+    QTest::addColumn<QString>("relativePath"); // inside a FailingSaveFolder
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("missing folder") << "missing/a.bmp"
-                                    << "No such file or directory";
-    QTest::newRow("parent is a file") << "file/a.bmp"
-                                      << "Not a directory";
-    QTest::newRow("path is a folder") << "folder"
-                                      << "Is a directory";
+    addFailingSaveRows(QStringLiteral("a.bmp"));
 }
 
 void TestScope::saveFailures()
@@ -779,15 +776,9 @@ void TestScope::saveFailures()
     QFETCH(QString, relativePath);
     QFETCH(QString, reason);
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QDir root(dir.path());
-    QVERIFY(root.mkdir(QStringLiteral("folder")));
-    {
-        QFile file(root.filePath(QStringLiteral("file")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("kept");
-    }
+    const FailingSaveFolder folder;
+    QVERIFY(folder.isValid());
+    const QDir &root = folder.root();
 
     const QString path = root.filePath(relativePath);
     QImage image(4, 4, QImage::Format_RGB32);

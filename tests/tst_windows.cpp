@@ -8,6 +8,7 @@
 #include "oscilloscope/Unit3.h"
 #include "scope/Renderers.h"
 #include "scope/ScopePicture.h"
+#include "tests/Fixtures.h"
 #include "widgets/Assets.h"
 #include "widgets/ErrorBox.h"
 
@@ -48,6 +49,7 @@
 #include <unistd.h>
 
 using zorvek::Box;
+using zorvek::testing::kDefaultTexts;
 
 namespace {
 
@@ -234,9 +236,8 @@ void TestWindows::startUpState()
     QCOMPARE(Form1->frameGeometry().left(), desktop().left());
     QCOMPARE(Form1->frameGeometry().bottom() + 1, desktop().top() + desktop().height() - 40);
 
-    const char *defaults[] = {"1", "1", "30", "0,2", "1", "0,5", "0,5", "0,05", "300", "10"};
     for (int i = 1; i <= 10; ++i)
-        QCOMPARE(Form1->edit(static_cast<Box>(i))->text(), QString::fromLatin1(defaults[i - 1]));
+        QCOMPARE(Form1->edit(static_cast<Box>(i))->text(), QString::fromLatin1(kDefaultTexts[i - 1]));
     QVERIFY(Form1->RadioButton1->isChecked());
     QVERIFY(!Form1->RadioButton2->isChecked() && !Form1->RadioButton3->isChecked());
     QCOMPARE(Form1->TrackBar1->value(), 1000);
