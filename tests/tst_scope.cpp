@@ -44,8 +44,6 @@ constexpr QRgb kGreen = 0xff00ff00;
 // What the image held before painting, to see where the painters reach.
 constexpr QRgb kUnpainted = 0xff3050a0;
 
-using Boxes = BoxTexts;
-
 // A fixed font, without antialiasing so that glyphs are pure white.
 QFont labelFont()
 {
@@ -161,7 +159,7 @@ void TestScope::initTestCase()
 {
     // The system's failure texts are compared in English.
     std::setlocale(LC_MESSAGES, "C");
-    RunTransient(m_run, Boxes());
+    RunTransient(m_run, BoxTexts());
     QCOMPARE(m_run.LastIndex, 999'999);
 }
 
