@@ -20,6 +20,7 @@
 #include "scope/DisplayScale.h"
 #include "scope/Renderers.h"
 #include "tests/Fixtures.h"
+#include "tests/WindowFixture.h"
 #include "widgets/ErrorBox.h"
 
 #include <QtTest>
@@ -60,6 +61,7 @@
 
 using zorvek::Box;
 using zorvek::testing::kDefaultTexts;
+using zorvek::testing::state;
 
 namespace {
 
@@ -72,8 +74,6 @@ constexpr std::int32_t kLargeRunSamples = 5'000'000;
 // walk's time goes into many steps rather than a few long integrations.
 constexpr std::int64_t kCheapRunSamples = 20'000;
 constexpr QRgb kTraceGreen = 0xFF00FF00;
-
-zorvek::SimulationState &state() { return zorvek::simulationState(); }
 
 QLineEdit *box(int number) { return Form1->edit(static_cast<Box>(number)); }
 

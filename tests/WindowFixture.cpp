@@ -1,0 +1,140 @@
+#include "tests/WindowFixture.h"
+
+#include "mainwindow/Startup.h"
+#include "mainwindow/Unit1.h"
+#include "oscilloscope/Unit3.h"
+
+#include <QtTest>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <unistd.h>
+
+namespace zorvek::testing {
+
+void WindowTestCase::initTestCase()
+{
+    // The file dialog keeps its state in the settings: keep it out of the user's.
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void WindowTestCase::init()
+{
+    zorvek::createWindows(QStringLiteral(","));
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+}
+
+void WindowTestCase::cleanup() { zorvek::destroyWindows(); }
+
+QList<ShownBox> errorBoxesOf(const std::function<void()> &action)
+{
+    QList<ShownBox> shown;
+    QTimer watcher;
+    watcher.setInterval(5);
+    QObject::connect(&watcher, &QTimer::timeout, [&shown] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        // The save dialog's question before it overwrites a file: yes.
+        if (QAbstractButton *yes = box->button(QMessageBox::Yes)) {
+            yes->click();
+            return;
+        }
+        shown.append({box->windowTitle(), box->text(), box->windowModality() == Qt::ApplicationModal,
+                      box->icon() == QMessageBox::Critical});
+        box->button(QMessageBox::Ok)->click();
+    });
+    watcher.start();
+    action();
+    watcher.stop();
+    return shown;
+}
+
+void answerFileDialog(const QString &path)
+{
+    QTimer::singleShot(0, [path] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        if (path.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->selectFile(path);
+        // selectFile() leaves the name box alone while it has the focus, as
+        // it has when a dialog opens a second time.
+        if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            name->setText(path);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+}
+
+void replaceText(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, text);
+}
+
+rlim_t addressSpaceInUse()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return static_cast<rlim_t>(statm.readLine().split(' ').value(0).toULongLong()) *
+           static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+}
+
+QRect desktop() { return QGuiApplication::primaryScreen()->virtualGeometry(); }
+
+bool hasGreen(const QImage &image, QRect area)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixelColor(x, y) == QColor(0, 255, 0))
+                return true;
+    return false;
+}
+
+void pressMnemonic(char16_t letter)
+{
+    const QChar upper(letter);
+    QTest::sendKeyEvent(QTest::Click, Form1, static_cast<Qt::Key>(upper.unicode()), QString(upper.toLower()),
+                        Qt::AltModifier);
+}
+
+QAction *actionNamed(QMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+bool isCursorColour(QColor colour) { return colour.blue() >= 140 && colour.red() < 128; }
+
+int cursorPixelsInColumn(const QImage &image, int x)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        count += isCursorColour(image.pixelColor(x, y));
+    return count;
+}
+
+CursorPair shownCursors() { return Form3->options().cursors.value_or(CursorPair{}); }
+
+std::size_t sampleOfColumn(int column)
+{
+    return traceSampleIndex(column, state().LastIndex, Form3->width(), state().IL6.size());
+}
+
+} // namespace zorvek::testing
