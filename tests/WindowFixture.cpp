@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -17,9 +18,29 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 #include <unistd.h>
 
 namespace zorvek::testing {
+
+namespace {
+
+// How long an answer waits for its dialog, and how often it looks.
+constexpr int kDialogWaitMs = 5000;
+constexpr int kDialogPollMs = 5;
+
+// The answers given for file dialogs, each dropped when its test ends, so
+// that none is left to answer a later test's dialog.
+std::vector<std::unique_ptr<QTimer>> &waitingAnswers()
+{
+    static std::vector<std::unique_ptr<QTimer>> answers;
+    return answers;
+}
+
+} // namespace
 
 void WindowTestCase::initTestCase()
 {
@@ -34,7 +55,14 @@ void WindowTestCase::init()
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
 }
 
-void WindowTestCase::cleanup() { zorvek::destroyWindows(); }
+void WindowTestCase::cleanup()
+{
+    const bool unanswered = std::any_of(waitingAnswers().begin(), waitingAnswers().end(),
+                                        [](const std::unique_ptr<QTimer> &poll) { return poll->isActive(); });
+    waitingAnswers().clear();
+    zorvek::destroyWindows();
+    QVERIFY2(!unanswered, "a file dialog was to be answered, but none opened");
+}
 
 QList<ShownBox> errorBoxesOf(const std::function<void()> &action)
 {
@@ -60,11 +88,25 @@ QList<ShownBox> errorBoxesOf(const std::function<void()> &action)
     return shown;
 }
 
+void whenFileDialogOpens(std::function<void(QFileDialog *)> answer)
+{
+    QTimer *poll = waitingAnswers().emplace_back(std::make_unique<QTimer>()).get();
+    poll->setInterval(kDialogPollMs);
+    QObject::connect(poll, &QTimer::timeout,
+                     [poll, deadline = QDeadlineTimer(kDialogWaitMs), answer = std::move(answer)] {
+                         auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                         if (!dialog && !deadline.hasExpired())
+                             return;
+                         poll->stop();
+                         QVERIFY(dialog);
+                         answer(dialog);
+                     });
+    poll->start();
+}
+
 void answerFileDialog(const QString &path)
 {
-    QTimer::singleShot(0, [path] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        QVERIFY(dialog);
+    whenFileDialogOpens([path](QFileDialog *dialog) {
         if (path.isEmpty()) {
             dialog->reject();
             return;

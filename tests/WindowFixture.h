@@ -21,6 +21,7 @@
 #include <sys/resource.h>
 
 class QAction;
+class QFileDialog;
 class QLineEdit;
 class QMenu;
 
@@ -53,6 +54,12 @@ struct ShownBox {
 // Runs the action and closes, through its OK button, every error box it
 // opens, recording what each showed. A question is answered yes.
 QList<ShownBox> errorBoxesOf(const std::function<void()> &action);
+
+// Gives the next file dialog to answer once it is the active modal window.
+// On a loaded machine the dialog may open well after the event loop first
+// turns, so it is looked for every few milliseconds, for a few seconds at
+// most; a test that ends with an answer not given fails.
+void whenFileDialogOpens(std::function<void(QFileDialog *)> answer);
 
 // Answers the next file dialog: a path to accept, or an empty one to cancel.
 void answerFileDialog(const QString &path);

@@ -177,9 +177,7 @@ void TestOscilloscope::screenshotFolderMustExist()
     QTemporaryDir folder;
     const QString missing = folder.filePath(QStringLiteral("missing/shot.bmp"));
     QList<ShownBox> warnings;
-    QTimer::singleShot(0, [&] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        QVERIFY(dialog);
+    whenFileDialogOpens([&](QFileDialog *dialog) {
         dialog->selectFile(missing);
         // The dialog warns and stays open.
         warnings = errorBoxesOf([dialog] { QMetaObject::invokeMethod(dialog, "accept"); });
