@@ -5,10 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <array>
+#include <string>
+#include <vector>
 
 namespace zorvek::testing {
 
@@ -47,6 +50,15 @@ inline void addFailingSaveRows(const QString &fileName)
                                     << QStringLiteral("No such file or directory");
     QTest::newRow("parent is a file") << QStringLiteral("file/") + fileName << QStringLiteral("Not a directory");
     QTest::newRow("path is a folder") << QStringLiteral("folder") << QStringLiteral("Is a directory");
+}
+
+// Lines of text, as Qt Test compares and prints them.
+inline QStringList asList(const std::vector<std::string> &lines)
+{
+    QStringList list;
+    for (const std::string &line : lines)
+        list.append(QString::fromStdString(line));
+    return list;
 }
 
 } // namespace zorvek::testing

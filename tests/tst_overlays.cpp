@@ -8,6 +8,7 @@
 #include "oscilloscope/Unit3.h"
 #include "scope/Renderers.h"
 #include "scope/ScopePicture.h"
+#include "tests/Fixtures.h"
 #include "tests/WindowFixture.h"
 
 #include <QtTest>
@@ -108,14 +109,6 @@ QString pictureText()
         if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("text"))
             text += xml.readElementText();
     return text;
-}
-
-QStringList asList(const std::vector<std::string> &lines)
-{
-    QStringList list;
-    for (const std::string &line : lines)
-        list.append(QString::fromStdString(line));
-    return list;
 }
 
 } // namespace
@@ -391,17 +384,6 @@ void TestOverlays::cursorReadoutFromTheSamples()
     for (const std::string &line : expected)
         QCOMPARE(text.count(QString::fromStdString(line)), 1);
     QCOMPARE(text.count(QStringLiteral("E1 = 30 В")), 1);
-    zorvek::ScopeInputs dotted = inputs;
-    dotted.decimalSeparator = ".";
-    QCOMPARE(asList(zorvek::cursorReadoutLines(cursors, &*trace, Form3->width(), dotted)).value(0),
-             QStringLiteral("t₁ = 3.191 мс"));
-
-    // Both cursors on one column: no interval to invert.
-    zorvek::CursorPair together = cursors;
-    together.columns[1] = together.columns[0];
-    const QStringList lines = asList(zorvek::cursorReadoutLines(together, &*trace, Form3->width(), inputs));
-    QCOMPARE(lines.value(2), QStringLiteral("Δt = 0 с"));
-    QCOMPARE(lines.value(3), QStringLiteral("1/Δt = —"));
 }
 
 void TestOverlays::cursorReadoutWithoutTrace()

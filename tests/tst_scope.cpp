@@ -4,6 +4,7 @@
 #include "scope/BmpFile.h"
 #include "scope/DisplayScale.h"
 #include "scope/Renderers.h"
+#include "scope/ScopePicture.h"
 #include "tests/Fixtures.h"
 
 #include <QtTest>
@@ -140,6 +141,8 @@ private slots:
     void singleSampleIsFlatOnAxis();
     void traceEnds();
     void traceSurvivesBadRuns();
+    void cursorReadoutSeparatorAndEmptyInterval_data();
+    void cursorReadoutSeparatorAndEmptyInterval();
 
     void bmpHeaders();
     void bmpRowPadding_data();
@@ -639,6 +642,42 @@ void TestScope::traceSurvivesBadRuns()
     const QImage narrow = graticuleImage(scale, 1e4000L, QSize(-5, 400));
     QCOMPARE(narrow.pixel(0, 0), kUnpainted);
     QCOMPARE(narrow.pixel(20, 100), kWhite);
+}
+
+void TestScope::cursorReadoutSeparatorAndEmptyInterval_data()
+{
+    QTest::addColumn<Signal>("signal");
+
+    QTest::newRow("IL6") << Signal::IL6;
+    QTest::newRow("IL7") << Signal::IL7;
+    QTest::newRow("UC2") << Signal::UC2;
+}
+
+void TestScope::cursorReadoutSeparatorAndEmptyInterval()
+{
+    QFETCH(Signal, signal);
+
+    // The default run under the cursors as they start, the first on the
+    // column that shows 3,191 ms.
+    const int width = kScopeClientSize.width();
+    const ScopeInputs inputs = scopeInputsOf(BoxTexts(), 1000, 50, signal);
+    RunRecord record;
+    const auto trace = traceLayer(m_run, record, inputs, {}, width);
+    QVERIFY(trace);
+    const CursorPair cursors = startingCursors(width);
+
+    ScopeInputs dotted = inputs;
+    // A whole string moved in: g++ 12 warns falsely (-Wrestrict) when a
+    // literal is copied over a short string.
+    dotted.decimalSeparator = std::string(".");
+    QCOMPARE(asList(cursorReadoutLines(cursors, &*trace, width, dotted)).value(0), QStringLiteral("t₁ = 3.191 мс"));
+
+    // Both cursors on one column: no interval to invert.
+    CursorPair together = cursors;
+    together.columns[1] = together.columns[0];
+    const QStringList lines = asList(cursorReadoutLines(together, &*trace, width, inputs));
+    QCOMPARE(lines.value(2), QStringLiteral("Δt = 0 с"));
+    QCOMPARE(lines.value(3), QStringLiteral("1/Δt = —"));
 }
 
 void TestScope::bmpHeaders()
