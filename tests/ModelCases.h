@@ -18,12 +18,10 @@
 
 namespace zorvek::cases {
 
-using TextBoxes = BoxTexts;
-
 // A run and the length of the arrays it finds, which hold -1, -2, ... before it.
 struct RunCase {
     std::string name;
-    TextBoxes boxes;
+    BoxTexts boxes;
     std::size_t earlierLength = 0;
 };
 
@@ -145,7 +143,7 @@ inline std::vector<RunCase> runCases(std::uint64_t seed, int count)
     std::vector<RunCase> cases;
     for (int i = 0; i < count; ++i) {
         RunCase c;
-        TextBoxes &b = c.boxes;
+        BoxTexts &b = c.boxes;
         const std::string sep = draw.oneOf(separators);
         b.separator = sep;
         const auto number = [&](int low, int high, bool signedValue = false) {

@@ -165,11 +165,22 @@ foreach(i RANGE ${last_command})
   endforeach()
 endforeach()
 
-# A library's headers are its own sources.
+# A library's headers are its own sources, but for those in a folder inside
+# its own that another library provides.
 foreach(folder IN LISTS provided)
   file(GLOB_RECURSE headers ${path_${folder}}/*.h)
   foreach(header IN LISTS headers)
-    check_includes(${header} ${owner_${folder}})
+    set(own TRUE)
+    foreach(other IN LISTS provided)
+      string(FIND "${path_${other}}" "${path_${folder}}/" nested)
+      string(FIND "${header}" "${path_${other}}/" inside)
+      if(nested EQUAL 0 AND inside EQUAL 0)
+        set(own FALSE)
+      endif()
+    endforeach()
+    if(own)
+      check_includes(${header} ${owner_${folder}})
+    endif()
   endforeach()
 endforeach()
 

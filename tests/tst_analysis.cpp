@@ -22,20 +22,18 @@ namespace {
 using Real = long double;
 using Complex = std::complex<Real>;
 
-using Boxes = BoxTexts;
-
 // Element boxes changed from the defaults, as "box=text" pairs.
 using Changes = QList<QPair<int, QString>>;
 
-Boxes boxesWith(const Changes &changes)
+BoxTexts boxesWith(const Changes &changes)
 {
-    Boxes boxes;
+    BoxTexts boxes;
     for (const auto &[box, text] : changes)
         boxes[static_cast<Box>(box)] = text.toStdString();
     return boxes;
 }
 
-CircuitParams circuitOf(const Boxes &boxes) { return readAnalysisInputs(boxes).circuit; }
+CircuitParams circuitOf(const BoxTexts &boxes) { return readAnalysisInputs(boxes).circuit; }
 
 std::array<Real, 3> asArray(const CircuitState &x) { return {x.IL6, x.IL7, x.UC2}; }
 
@@ -112,7 +110,7 @@ private:
     std::array<Real, 3> m_x{0, 0, 0};
 };
 
-std::string runFailure(const Boxes &boxes)
+std::string runFailure(const BoxTexts &boxes)
 {
     SimulationState state;
     try {
@@ -302,7 +300,7 @@ void TestAnalysis::exactCurveAgreesWithRungeKutta()
 {
     QFETCH(Changes, changes);
     // 40,000 samples at 1e-8 s: more than two of the curve's stretches.
-    Boxes boxes = boxesWith(changes);
+    BoxTexts boxes = boxesWith(changes);
     boxes[Box::AnalysisTime] = "0,04";
     const CircuitParams c = circuitOf(boxes);
     SimulationState run;
@@ -358,7 +356,7 @@ void TestAnalysis::exactCurveAgreesWithRungeKutta()
 void TestAnalysis::chosenSamplesAreTheCurvesOwn()
 {
     // 40,000 samples: the chosen ones lie in several of the curve's stretches.
-    Boxes boxes;
+    BoxTexts boxes;
     boxes[Box::AnalysisTime] = "0,04";
     const CircuitParams c = circuitOf(boxes);
     SimulationState run;
@@ -394,7 +392,7 @@ void TestAnalysis::chosenSamplesAreTheCurvesOwn()
 void TestAnalysis::eulerErrorHalvesWithTheStep()
 {
     const auto errorsWithStep = [](const char *step) {
-        Boxes boxes;
+        BoxTexts boxes;
         boxes[Box::Step] = step;
         boxes[Box::AnalysisTime] = "0,1";
         SimulationState run;
@@ -432,7 +430,7 @@ void TestAnalysis::stepLimitSeparatesDecayFromGrowth()
     QFETCH(QString, step);
     QFETCH(QString, analysisTime);
     QFETCH(bool, stable);
-    Boxes boxes;
+    BoxTexts boxes;
     boxes[Box::Step] = step.toStdString();
     boxes[Box::AnalysisTime] = analysisTime.toStdString();
     const AnalysisInputs inputs = readAnalysisInputs(boxes);
@@ -482,7 +480,7 @@ void TestAnalysis::undefinedEquationHasNoNumbers()
     QCOMPARE(exactResponse(circuit, 1e-3).reason, reason);
 
     // A completed run of the default circuit cannot be measured against it.
-    Boxes boxes;
+    BoxTexts boxes;
     boxes[Box::AnalysisTime] = "0,001";
     SimulationState run;
     RunTransient(run, boxes);
@@ -494,7 +492,7 @@ void TestAnalysis::overflowingResponseIsNotANumber()
 {
     // A negative R3 of -100 MOhm: a mode of +5e8 1/s. Euler at h = 2e-9 s grows
     // by 2 per step and ends near 1e228; the exact response outgrows the range.
-    Boxes boxes = boxesWith({{int(Box::R3), "-100000"}});
+    BoxTexts boxes = boxesWith({{int(Box::R3), "-100000"}});
     boxes[Box::Step] = "0,2";
     boxes[Box::AnalysisTime] = "0,00016";
     const AnalysisInputs inputs = readAnalysisInputs(boxes);
@@ -538,7 +536,7 @@ void TestAnalysis::readingFailuresNameTheirBox()
     QFETCH(int, box);
     QFETCH(QString, text);
     QFETCH(QString, message);
-    const Boxes boxes = boxesWith({{box, text}});
+    const BoxTexts boxes = boxesWith({{box, text}});
     try {
         readAnalysisInputs(boxes);
         QFAIL("read");
@@ -553,12 +551,12 @@ void TestAnalysis::analysisReadsTheBoxesAsARunDoes()
 {
     // R4 is in no equation: a run only asks that it be a number, however
     // large, and so does the analysis.
-    const Boxes huge = boxesWith({{int(Box::R4), "1E400"}});
+    const BoxTexts huge = boxesWith({{int(Box::R4), "1E400"}});
     QCOMPARE(runFailure(huge), std::string());
-    QCOMPARE(readAnalysisInputs(huge).circuit.R3, readAnalysisInputs(Boxes()).circuit.R3);
+    QCOMPARE(readAnalysisInputs(huge).circuit.R3, readAnalysisInputs(BoxTexts()).circuit.R3);
 
     // A failure shows the typed text as the run's error box does, isolated.
-    const Boxes turned = boxesWith({{int(Box::E1), "\u202Eabc"}});
+    const BoxTexts turned = boxesWith({{int(Box::E1), "\u202Eabc"}});
     try {
         readAnalysisInputs(turned);
         QFAIL("read");
@@ -597,7 +595,7 @@ void TestAnalysis::failingSampleCountKeepsTheRest()
     QFETCH(QString, analysisTime);
     QFETCH(QString, message);
     QFETCH(bool, stable);
-    Boxes boxes;
+    BoxTexts boxes;
     boxes[Box::Step] = step.toStdString();
     boxes[Box::AnalysisTime] = analysisTime.toStdString();
     const AnalysisInputs inputs = readAnalysisInputs(boxes);

@@ -48,25 +48,21 @@ Finished runProgram(const QStringList &arguments, const QString &locale = QStrin
 }
 
 // The boxes as the options fill them, point separator.
-class Boxes : public ParameterSource {
-public:
-    explicit Boxes(const QStringList &arguments)
-    {
-        const std::array<const char *, 10> names{"step", "time", "E1", "L6", "R3", "C2", "R4", "L7", "R6", "I8"};
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            const qsizetype at = arguments.indexOf(QStringLiteral("--") + QString::fromLatin1(names[i]));
-            m_texts[i] = at >= 0 ? arguments[at + 1].toStdString()
-                                 : QString::fromUtf8(defaultBoxText(static_cast<Box>(i + 1)))
-                                       .replace(QLatin1Char(','), QLatin1Char('.'))
-                                       .toStdString();
-        }
+BoxTexts boxesOf(const QStringList &arguments)
+{
+    const std::array<const char *, 10> names{"step", "time", "E1", "L6", "R3", "C2", "R4", "L7", "R6", "I8"};
+    BoxTexts boxes;
+    // A whole string moved in: g++ 12 warns falsely (-Wrestrict) when a
+    // literal is copied over a short string.
+    boxes.separator = std::string(".");
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const qsizetype at = arguments.indexOf(QStringLiteral("--") + QString::fromLatin1(names[i]));
+        std::string &text = boxes.texts[i];
+        text = at >= 0 ? arguments[at + 1].toStdString()
+                       : QString::fromStdString(text).replace(QLatin1Char(','), QLatin1Char('.')).toStdString();
     }
-    std::string boxText(Box box) const override { return m_texts[static_cast<std::size_t>(box) - 1]; }
-    std::string decimalSeparator() const override { return "."; }
-
-private:
-    std::array<std::string, 10> m_texts;
-};
+    return boxes;
+}
 
 QStringList keysOf(const QJsonObject &object)
 {
@@ -147,7 +143,7 @@ void TestCli::printsTheAnalysis()
 
     QStringList pointSeparated = arguments;
     pointSeparated.replaceInStrings(QStringLiteral(","), QStringLiteral("."));
-    const Boxes boxes(pointSeparated);
+    const BoxTexts boxes = boxesOf(pointSeparated);
     const AnalysisInputs inputs = readAnalysisInputs(boxes);
     const CircuitAnalysis analysis = analyseCircuit(inputs.circuit, inputs.step);
 
@@ -293,7 +289,7 @@ void TestCli::savesTheSamples()
     QStringList pointSeparated = arguments;
     pointSeparated.replaceInStrings(QStringLiteral(","), QStringLiteral("."));
     SimulationState run;
-    RunTransient(run, Boxes(pointSeparated));
+    RunTransient(run, boxesOf(pointSeparated));
     const SampleTable table(run, std::string(1, decimalSeparator));
     std::string expected;
     table.appendHeader(expected);

@@ -1,9 +1,11 @@
 #include "exports/SampleFile.h"
+#include "files/BmpFile.h"
 #include "files/SaveFile.h"
 #include "model/CircuitParams.h"
 #include "model/Errors.h"
 #include "model/SampleTable.h"
 #include "model/Transient.h"
+#include "tests/Fixtures.h"
 
 #include <QtTest>
 
@@ -24,6 +26,7 @@
 #include <sys/resource.h>
 
 using namespace zorvek;
+using namespace zorvek::testing;
 
 namespace {
 
@@ -216,26 +219,19 @@ void TestExports::cancelledSaveLeavesNoFile()
 
 void TestExports::failuresLeaveNoFile_data()
 {
-    QTest::addColumn<QString>("path"); // relative: inside a folder holding "file", "folder/" and nothing else
+    QTest::addColumn<QString>("path"); // relative: inside a FailingSaveFolder
     QTest::addColumn<QString>("reason");
     QTest::newRow("uncreatable") << "/sys/samples.csv" << QString();
-    QTest::newRow("missing folder") << "missing/samples.csv"
-                                    << "No such file or directory";
-    QTest::newRow("parent is a file") << "file/samples.csv"
-                                      << "Not a directory";
-    QTest::newRow("path is a folder") << "folder"
-                                      << "Is a directory";
+    addFailingSaveRows(QStringLiteral("samples.csv"));
 }
 
 void TestExports::failuresLeaveNoFile()
 {
     QFETCH(QString, path);
     QFETCH(QString, reason);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QDir root(dir.path());
-    QVERIFY(root.mkdir(QStringLiteral("folder")));
-    writeFile(root.filePath(QStringLiteral("file")), "kept");
+    const FailingSaveFolder folder;
+    QVERIFY(folder.isValid());
+    const QDir &root = folder.root();
     const QString fullPath = root.filePath(path);
     const Columns columns = hardColumns(1e-8);
 

@@ -26,8 +26,6 @@ QString show(long double value)
     return QString::fromLatin1(text);
 }
 
-using Boxes = BoxTexts;
-
 // A state that a run must visibly overwrite or leave alone.
 SimulationState earlierState()
 {
@@ -42,7 +40,7 @@ SimulationState earlierState()
     return state;
 }
 
-std::string failureOf(SimulationState &state, const Boxes &boxes)
+std::string failureOf(SimulationState &state, const BoxTexts &boxes)
 {
     try {
         RunTransient(state, boxes);
@@ -415,7 +413,7 @@ void TestModel::unitFactorsAreNearestExtended()
     for (Box box : {Box::E1, Box::L6, Box::L7, Box::R6})
         QVERIFY(unitFactor(box) == 1.0L);
     // The product is formed in extended precision before it is stored.
-    Boxes boxes;
+    BoxTexts boxes;
     boxes[Box::C2] = "0,5";
     QCOMPARE(readStoredValue(boxes, Box::C2), static_cast<double>(0.5L * 1e-6L));
 }
@@ -485,7 +483,7 @@ void TestModel::stepTimeRuleRefusesNonNumbers()
 void TestModel::defaultRun()
 {
     SimulationState state;
-    RunTransient(state, Boxes());
+    RunTransient(state, BoxTexts());
 
     QCOMPARE(state.LastIndex, 999'999);
     QCOMPARE(state.IL6.size(), std::size_t{1'000'000});
@@ -544,7 +542,7 @@ void TestModel::sampleCounts()
     QFETCH(QString, analysisTime);
     QFETCH(int, samples);
 
-    Boxes boxes;
+    BoxTexts boxes;
     boxes[Box::Step] = step.toStdString();
     boxes[Box::AnalysisTime] = analysisTime.toStdString();
     SimulationState state;
@@ -556,7 +554,7 @@ void TestModel::sampleCounts()
 
 void TestModel::singleSampleRun()
 {
-    Boxes boxes;
+    BoxTexts boxes;
     boxes[Box::Step] = "1000000";
     boxes[Box::AnalysisTime] = "1";
     boxes[Box::L6] = "0"; // never divided by: no step is computed
@@ -572,7 +570,7 @@ void TestModel::singleSampleRun()
 
 void TestModel::droppedBoxChangesNothing()
 {
-    Boxes boxes;
+    BoxTexts boxes;
     boxes[Box::Step] = "10";
     SimulationState first;
     RunTransient(first, boxes);
@@ -590,7 +588,7 @@ void TestModel::droppedBoxChangesNothing()
 
 void TestModel::boxesAreReadInOrder()
 {
-    Boxes boxes;
+    BoxTexts boxes;
     boxes[Box::Step] = "100"; // a short run
     for (int i = 1; i <= 10; ++i)
         boxes[static_cast<Box>(i)] += "?" + std::to_string(i);
@@ -674,7 +672,7 @@ void TestModel::failuresLeaveStateAsReached()
     QFETCH(int, lastIndex);
     QFETCH(int, arrayLength);
 
-    Boxes boxes;
+    BoxTexts boxes;
     boxes[Box::Step] = step.toStdString();
     boxes[Box::AnalysisTime] = analysisTime.toStdString();
     boxes[Box::E1] = sourceVoltage.toStdString();
@@ -707,7 +705,7 @@ void TestModel::zeroDivisorFailsAtItsLine()
         bool il6Stored, il7Stored;
     };
     for (const Case &c : {Case{Box::L6, false, false}, Case{Box::L7, true, false}, Case{Box::C2, true, true}}) {
-        Boxes boxes;
+        BoxTexts boxes;
         boxes[Box::Step] = "100";
         boxes[c.box] = "0";
         SimulationState state;
@@ -726,7 +724,7 @@ void TestModel::zeroDivisorFailsAtItsLine()
 
 void TestModel::divergingRunOverflows()
 {
-    Boxes boxes;
+    BoxTexts boxes;
     boxes[Box::Step] = "100000"; // 1 ms, far beyond the circuit's time constants
     boxes[Box::AnalysisTime] = "100000";
     SimulationState state;
@@ -766,7 +764,7 @@ void TestModel::outOfMemoryKeepsArraysApart()
     limited.rlim_cur = used + (1200ul << 20);
     QVERIFY(setrlimit(RLIMIT_AS, &limited) == 0);
 
-    Boxes boxes;
+    BoxTexts boxes;
     boxes[Box::Step] = "1";
     boxes[Box::AnalysisTime] = "10";
     boxes[Box::Step] = "0,1"; // 100,000,000 samples
@@ -785,7 +783,7 @@ void TestModel::outOfMemoryKeepsArraysApart()
 void TestModel::releaseEmptiesArrays()
 {
     SimulationState state;
-    RunTransient(state, Boxes());
+    RunTransient(state, BoxTexts());
     releaseSamples(state);
     QCOMPARE(state.IL6.capacity(), std::size_t{0});
     QCOMPARE(state.IL7.capacity(), std::size_t{0});
@@ -796,7 +794,7 @@ void TestModel::smallerRunHandsMemoryBack()
 {
     // Negative step and time with the reactive elements negated: 5,000,000
     // samples of a stable run.
-    Boxes large;
+    BoxTexts large;
     large[Box::AnalysisTime] = "-5";
     large[Box::Step] = "-1";
     large[Box::L6] = "-0,2";
@@ -806,7 +804,7 @@ void TestModel::smallerRunHandsMemoryBack()
     RunTransient(state, large);
     QCOMPARE(state.IL6.size(), std::size_t{5'000'000});
 
-    const Boxes defaults;
+    const BoxTexts defaults;
     RunTransient(state, defaults);
     SimulationState fresh;
     RunTransient(fresh, defaults);

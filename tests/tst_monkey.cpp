@@ -20,7 +20,9 @@
 #include "oscilloscope/Unit3.h"
 #include "scope/DisplayScale.h"
 #include "scope/Renderers.h"
+#include "tests/Fixtures.h"
 #include "widgets/ErrorBox.h"
+#include "windows/WindowFixture.h"
 
 #include <QtTest>
 
@@ -48,6 +50,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <numeric>
 #include <optional>
 #include <random>
 #include <span>
@@ -59,6 +62,8 @@
 #endif
 
 using zorvek::Box;
+using zorvek::testing::kDefaultTexts;
+using zorvek::testing::state;
 
 namespace {
 
@@ -71,13 +76,6 @@ constexpr std::int32_t kLargeRunSamples = 5'000'000;
 // walk's time goes into many steps rather than a few long integrations.
 constexpr std::int64_t kCheapRunSamples = 20'000;
 constexpr QRgb kTraceGreen = 0xFF00FF00;
-
-const char *const kDefaultTexts[] = {"1", "1", "30", "0,2", "1", "0,5", "0,5", "0,05", "300", "10"};
-
-// The owner of the program's runs while the walk's windows live.
-std::optional<zorvek::Runs> runs;
-
-zorvek::SimulationState &state() { return runs->state(); }
 
 QLineEdit *box(int number) { return Form1->edit(static_cast<Box>(number)); }
 
@@ -222,6 +220,7 @@ struct Step {
     QString description;
     Kind kind = Kind::Keeps;
     std::function<void()> act;
+    bool screenshot = false; // opens the save dialog, when the oscilloscope is shown
 };
 
 // The walk: its random source, the steps still queued and what it has seen.
@@ -245,6 +244,7 @@ public:
         int staleTraces = 0;
         std::int64_t mostSamples = 0;
         QMap<QString, int> runFailures; // message, times seen
+        QMap<QString, int> picks;       // action, times picked
     };
     const Tally &tally() const { return m_tally; }
 
@@ -257,9 +257,35 @@ private:
         return items[static_cast<std::size_t>(below(static_cast<int>(std::size(items))))];
     }
 
+    // A kind of step the walk picks at random, and how often: the weight
+    // over the sum of all the weights.
+    struct Action {
+        const char *name;
+        int weight;
+        void (Walk::*queue)();
+    };
+    static std::span<const Action> actions();
+    static int totalWeight();
+
     QString randomNumberText(bool wide);
     QString randomText(int boxNumber);
     void queueRandomStep();
+    void queueBoxChange();
+    void queueInsertion();
+    void queueDeletion();
+    void queueRadioClick();
+    void queueRadioKey();
+    void queueSliderValue();
+    void queueSliderKeys();
+    void queueMendedRun();
+    void queueShowScope();
+    void queueHideScope();
+    void queueScreenshot();
+    void queueRepaint();
+    void queueOverlayToggle();
+    void queueMouseOnScope();
+    void queueAnalysisWindow();
+    void queueAboutBox();
     void queueTextChange(int boxNumber, const QString &text);
     void queueRun();
     void queueCheapStepAndTime();
@@ -292,6 +318,7 @@ private:
     bool m_traceBefore = false;
     bool m_traceAfter = false;
     QRadioButton *m_checkedBefore = nullptr;
+    bool m_scopeShownBefore = false;
     int m_boxesBefore = 0;
     int m_dialogsBefore = 0;
     int m_changes = 0;
@@ -594,6 +621,236 @@ void Walk::queueLargeRun()
     queueRun();
 }
 
+void Walk::queueBoxChange()
+{
+    const int number = below(10) + 1;
+    queueTextChange(number, randomText(number));
+}
+
+void Walk::queueInsertion()
+{
+    // A few keys somewhere inside the text.
+    const int number = below(10) + 1;
+    QLineEdit *edit = box(number);
+    const int at = below(static_cast<int>(edit->text().size()) + 1);
+    static const QStringList bits = {QStringLiteral("0"), QStringLiteral("5"), QStringLiteral(","),
+                                     QStringLiteral("-"), QStringLiteral("e"), QStringLiteral("9"),
+                                     QStringLiteral(" "), QStringLiteral("ж"), QStringLiteral("00")};
+    const QString &bit = bits.at(below(static_cast<int>(bits.size())));
+    m_queued.push_back({QStringLiteral("insert into Edit%1 at %2 %3").arg(number).arg(at).arg(shown(bit)), Kind::Edit,
+                        [edit, at, bit] {
+                            edit->setFocus();
+                            edit->setCursorPosition(at);
+                            typeKeys(edit, bit);
+                        }});
+}
+
+void Walk::queueDeletion()
+{
+    const int number = below(10) + 1;
+    QLineEdit *edit = box(number);
+    const int at = below(static_cast<int>(edit->text().size()) + 1);
+    const bool backspace = chance(0.5);
+    const int count = below(3) + 1;
+    m_queued.push_back({QStringLiteral("%1 x%2 in Edit%3 at %4")
+                            .arg(backspace ? QStringLiteral("Backspace") : QStringLiteral("Delete"))
+                            .arg(count)
+                            .arg(number)
+                            .arg(at),
+                        Kind::Edit, [edit, at, backspace, count] {
+                            edit->setFocus();
+                            edit->setCursorPosition(at);
+                            for (int i = 0; i < count; ++i)
+                                QTest::keyClick(edit, backspace ? Qt::Key_Backspace : Qt::Key_Delete);
+                        }});
+}
+
+void Walk::queueRadioClick()
+{
+    const int which = below(3);
+    QRadioButton *radio = std::array{Form1->RadioButton1, Form1->RadioButton2, Form1->RadioButton3}[which];
+    m_queued.push_back({QStringLiteral("click RadioButton%1").arg(which + 1), Kind::Radio,
+                        [radio] { QTest::mouseClick(radio, Qt::LeftButton); }});
+}
+
+void Walk::queueRadioKey()
+{
+    static const Qt::Key keys[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Left, Qt::Key_Right, Qt::Key_Space};
+    const Qt::Key key = pick(keys);
+    m_queued.push_back(
+        {QStringLiteral("key %1 on the checked radio button").arg(QKeySequence(QKeyCombination(key)).toString()),
+         Kind::Radio, [key] {
+             QRadioButton *radio = checkedRadio();
+             if (!radio)
+                 return;
+             radio->setFocus();
+             QTest::keyClick(radio, key);
+         }});
+}
+
+void Walk::queueSliderValue()
+{
+    QSlider *slider = chance(0.5) ? Form1->TrackBar1 : Form1->TrackBar2;
+    const int value =
+        chance(0.1) ? below(6000) - 2000 : slider->minimum() + below(slider->maximum() - slider->minimum() + 1);
+    m_queued.push_back({QStringLiteral("setValue %1 %2").arg(slider->objectName()).arg(value), Kind::Keeps,
+                        [slider, value] { slider->setValue(value); }});
+}
+
+void Walk::queueSliderKeys()
+{
+    QSlider *slider = chance(0.5) ? Form1->TrackBar1 : Form1->TrackBar2;
+    static const Qt::Key keys[] = {Qt::Key_Left,   Qt::Key_Right,    Qt::Key_Up,   Qt::Key_Down,
+                                   Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End};
+    const Qt::Key key = pick(keys);
+    const int count = below(4) + 1;
+    m_queued.push_back({QStringLiteral("key %1 x%2 on %3")
+                            .arg(QKeySequence(QKeyCombination(key)).toString())
+                            .arg(count)
+                            .arg(slider->objectName()),
+                        Kind::Keeps, [slider, key, count] {
+                            slider->setFocus();
+                            for (int i = 0; i < count; ++i)
+                                QTest::keyClick(slider, key);
+                        }});
+}
+
+void Walk::queueMendedRun()
+{
+    // Often the student first mends the boxes that hold no number. Runs
+    // are mostly cheap, now and then with the defaults' million samples.
+    const std::optional<std::int64_t> n = predictedSamples();
+    const bool costly = n && *n > kCheapRunSamples && *n < zorvek::kMaxSamples;
+    const bool refused = n && (*n <= 0 || *n >= zorvek::kMaxSamples);
+    if ((costly && (*n > 1'000'000 || !chance(0.02))) || (!n && chance(0.7)) || (refused && chance(0.5)))
+        queueCheapStepAndTime();
+    for (int number = 3; number <= 10; ++number) {
+        try {
+            zorvek::readNumber(Form1->boxText(static_cast<Box>(number)), Form1->decimalSeparator());
+        } catch (const zorvek::ConversionError &) {
+            if (chance(0.6))
+                queueTextChange(number, QString::fromLatin1(kDefaultTexts[number - 1]));
+        }
+    }
+    queueRun();
+}
+
+void Walk::queueShowScope()
+{
+    m_queued.push_back(
+        {QStringLiteral("click Button1"), Kind::Keeps, [] { QTest::mouseClick(Form1->Button1, Qt::LeftButton); }});
+}
+
+void Walk::queueHideScope()
+{
+    m_queued.push_back({QStringLiteral("click Form3->BitBtn1"), Kind::Keeps, [] {
+                            if (Form3->isVisible())
+                                QTest::mouseClick(Form3->BitBtn1, Qt::LeftButton);
+                        }});
+}
+
+void Walk::queueScreenshot()
+{
+    m_queued.push_back({QStringLiteral("click SpeedButton1, cancel the dialog"), Kind::Keeps,
+                        [] {
+                            if (Form3->isVisible())
+                                QTest::mouseClick(Form3->SpeedButton1, Qt::LeftButton);
+                        },
+                        true});
+}
+
+void Walk::queueRepaint()
+{
+    m_queued.push_back({QStringLiteral("repaint Form1"), Kind::Keeps, [] { Form1->repaint(); }});
+}
+
+void Walk::queueOverlayToggle()
+{
+    // What the oscilloscope's menu switches on draws over the same runs.
+    QAction *option = pick(std::array{Form3->exactSolutionAction(), Form3->legendAction(), Form3->cursorsAction()});
+    m_queued.push_back({QStringLiteral("toggle %1").arg(option->text()), Kind::Keeps, [option] { option->toggle(); }});
+}
+
+void Walk::queueMouseOnScope()
+{
+    const int x = below(Form3->width() + 20) - 10;
+    const int y = below(Form3->height());
+    const bool drag = chance(0.5);
+    m_queued.push_back({QStringLiteral("%1 at %2,%3 on Form3, keys")
+                            .arg(drag ? QStringLiteral("drag") : QStringLiteral("tooltip"))
+                            .arg(x)
+                            .arg(y),
+                        Kind::Keeps, [drag, x, y] {
+                            if (!Form3->isVisible())
+                                return;
+                            const QPoint at(x, y);
+                            if (drag) {
+                                QTest::mousePress(Form3, Qt::LeftButton, {}, at);
+                                QTest::mouseMove(Form3, at + QPoint(17, 0));
+                                QTest::mouseRelease(Form3, Qt::LeftButton, {}, at + QPoint(17, 0));
+                                for (const Qt::Key key : {Qt::Key_Left, Qt::Key_Tab, Qt::Key_Right})
+                                    QTest::keyClick(Form3, key);
+                            } else {
+                                QHelpEvent hover(QEvent::ToolTip, at, Form3->mapToGlobal(at));
+                                QCoreApplication::sendEvent(Form3, &hover);
+                                QToolTip::hideText();
+                            }
+                        }});
+}
+
+void Walk::queueAnalysisWindow()
+{
+    m_queued.push_back({QStringLiteral("analysis window"), Kind::Keeps, [] {
+                            zorvek::AnalysisWindow *window = Form1->analysisWindow();
+                            if (window->isVisible())
+                                window->hide();
+                            else
+                                Form1->schematicMenu()->actions().first()->trigger();
+                        }});
+}
+
+void Walk::queueAboutBox()
+{
+    m_queued.push_back({QStringLiteral("about box"), Kind::Keeps, [] {
+                            if (AboutBox->isVisible())
+                                QTest::mouseClick(AboutBox->OKButton, Qt::LeftButton);
+                            else
+                                QTest::mouseClick(Form1->BitBtn1, Qt::LeftButton);
+                        }});
+}
+
+std::span<const Walk::Action> Walk::actions()
+{
+    // Weights in thousandths of the picks.
+    static constexpr Action kActions[] = {
+        {"change a box", 230, &Walk::queueBoxChange},
+        {"insert into a box", 70, &Walk::queueInsertion},
+        {"delete in a box", 50, &Walk::queueDeletion},
+        {"click a radio button", 70, &Walk::queueRadioClick},
+        {"key on the checked radio button", 25, &Walk::queueRadioKey},
+        {"set a slider", 55, &Walk::queueSliderValue},
+        {"keys on a slider", 50, &Walk::queueSliderKeys},
+        {"refused run", 15, &Walk::queueRefusedRun},
+        {"run", 155, &Walk::queueMendedRun},
+        {"show the oscilloscope", 80, &Walk::queueShowScope},
+        {"hide the oscilloscope", 60, &Walk::queueHideScope},
+        {"screenshot, cancelled", 20, &Walk::queueScreenshot},
+        {"repaint the main window", 60, &Walk::queueRepaint},
+        {"toggle an overlay", 25, &Walk::queueOverlayToggle},
+        {"mouse and keys on the oscilloscope", 15, &Walk::queueMouseOnScope},
+        {"analysis window", 5, &Walk::queueAnalysisWindow},
+        {"about box", 15, &Walk::queueAboutBox},
+    };
+    return kActions;
+}
+
+int Walk::totalWeight()
+{
+    static const int total = std::accumulate(actions().begin(), actions().end(), 0,
+                                             [](int sum, const Action &action) { return sum + action.weight; });
+    return total;
+}
+
 void Walk::queueRandomStep()
 {
     if (!m_largeRunAt.empty() && m_index >= m_largeRunAt.front()) {
@@ -602,163 +859,14 @@ void Walk::queueRandomStep()
         return;
     }
 
-    const int roll = below(1000);
-    if (roll < 230) {
-        const int number = below(10) + 1;
-        queueTextChange(number, randomText(number));
-    } else if (roll < 300) {
-        // A few keys somewhere inside the text.
-        const int number = below(10) + 1;
-        QLineEdit *edit = box(number);
-        const int at = below(static_cast<int>(edit->text().size()) + 1);
-        static const QStringList bits = {QStringLiteral("0"), QStringLiteral("5"), QStringLiteral(","),
-                                         QStringLiteral("-"), QStringLiteral("e"), QStringLiteral("9"),
-                                         QStringLiteral(" "), QStringLiteral("ж"), QStringLiteral("00")};
-        const QString &bit = bits.at(below(static_cast<int>(bits.size())));
-        m_queued.push_back({QStringLiteral("insert into Edit%1 at %2 %3").arg(number).arg(at).arg(shown(bit)),
-                            Kind::Edit, [edit, at, bit] {
-                                edit->setFocus();
-                                edit->setCursorPosition(at);
-                                typeKeys(edit, bit);
-                            }});
-    } else if (roll < 350) {
-        const int number = below(10) + 1;
-        QLineEdit *edit = box(number);
-        const int at = below(static_cast<int>(edit->text().size()) + 1);
-        const bool backspace = chance(0.5);
-        const int count = below(3) + 1;
-        m_queued.push_back({QStringLiteral("%1 x%2 in Edit%3 at %4")
-                                .arg(backspace ? QStringLiteral("Backspace") : QStringLiteral("Delete"))
-                                .arg(count)
-                                .arg(number)
-                                .arg(at),
-                            Kind::Edit, [edit, at, backspace, count] {
-                                edit->setFocus();
-                                edit->setCursorPosition(at);
-                                for (int i = 0; i < count; ++i)
-                                    QTest::keyClick(edit, backspace ? Qt::Key_Backspace : Qt::Key_Delete);
-                            }});
-    } else if (roll < 420) {
-        const int which = below(3);
-        QRadioButton *radio = std::array{Form1->RadioButton1, Form1->RadioButton2, Form1->RadioButton3}[which];
-        m_queued.push_back({QStringLiteral("click RadioButton%1").arg(which + 1), Kind::Radio,
-                            [radio] { QTest::mouseClick(radio, Qt::LeftButton); }});
-    } else if (roll < 445) {
-        static const Qt::Key keys[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Left, Qt::Key_Right, Qt::Key_Space};
-        const Qt::Key key = pick(keys);
-        m_queued.push_back(
-            {QStringLiteral("key %1 on the checked radio button").arg(QKeySequence(QKeyCombination(key)).toString()),
-             Kind::Radio, [key] {
-                 QRadioButton *radio = checkedRadio();
-                 if (!radio)
-                     return;
-                 radio->setFocus();
-                 QTest::keyClick(radio, key);
-             }});
-    } else if (roll < 500) {
-        QSlider *slider = chance(0.5) ? Form1->TrackBar1 : Form1->TrackBar2;
-        const int value =
-            chance(0.1) ? below(6000) - 2000 : slider->minimum() + below(slider->maximum() - slider->minimum() + 1);
-        m_queued.push_back({QStringLiteral("setValue %1 %2").arg(slider->objectName()).arg(value), Kind::Keeps,
-                            [slider, value] { slider->setValue(value); }});
-    } else if (roll < 550) {
-        QSlider *slider = chance(0.5) ? Form1->TrackBar1 : Form1->TrackBar2;
-        static const Qt::Key keys[] = {Qt::Key_Left,   Qt::Key_Right,    Qt::Key_Up,   Qt::Key_Down,
-                                       Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End};
-        const Qt::Key key = pick(keys);
-        const int count = below(4) + 1;
-        m_queued.push_back({QStringLiteral("key %1 x%2 on %3")
-                                .arg(QKeySequence(QKeyCombination(key)).toString())
-                                .arg(count)
-                                .arg(slider->objectName()),
-                            Kind::Keeps, [slider, key, count] {
-                                slider->setFocus();
-                                for (int i = 0; i < count; ++i)
-                                    QTest::keyClick(slider, key);
-                            }});
-    } else if (roll < 565) {
-        queueRefusedRun();
-    } else if (roll < 720) {
-        // Often the student first mends the boxes that hold no number. Runs
-        // are mostly cheap, now and then with the defaults' million samples.
-        const std::optional<std::int64_t> n = predictedSamples();
-        const bool costly = n && *n > kCheapRunSamples && *n < zorvek::kMaxSamples;
-        const bool refused = n && (*n <= 0 || *n >= zorvek::kMaxSamples);
-        if ((costly && (*n > 1'000'000 || !chance(0.02))) || (!n && chance(0.7)) || (refused && chance(0.5)))
-            queueCheapStepAndTime();
-        for (int number = 3; number <= 10; ++number) {
-            try {
-                zorvek::readNumber(Form1->boxText(static_cast<Box>(number)), Form1->decimalSeparator());
-            } catch (const zorvek::ConversionError &) {
-                if (chance(0.6))
-                    queueTextChange(number, QString::fromLatin1(kDefaultTexts[number - 1]));
-            }
+    int roll = below(totalWeight());
+    for (const Action &action : actions()) {
+        if (roll < action.weight) {
+            ++m_tally.picks[QString::fromLatin1(action.name)];
+            (this->*action.queue)();
+            return;
         }
-        queueRun();
-    } else if (roll < 800) {
-        m_queued.push_back(
-            {QStringLiteral("click Button1"), Kind::Keeps, [] { QTest::mouseClick(Form1->Button1, Qt::LeftButton); }});
-    } else if (roll < 860) {
-        m_queued.push_back({QStringLiteral("click Form3->BitBtn1"), Kind::Keeps, [] {
-                                if (Form3->isVisible())
-                                    QTest::mouseClick(Form3->BitBtn1, Qt::LeftButton);
-                            }});
-    } else if (roll < 880) {
-        m_queued.push_back(
-            {QStringLiteral("click SpeedButton1, cancel the dialog"), Kind::Keeps, [this] {
-                 if (!Form3->isVisible())
-                     return;
-                 const int dialogs = m_tally.dialogs;
-                 QTest::mouseClick(Form3->SpeedButton1, Qt::LeftButton);
-                 if (m_tally.dialogs != dialogs + 1)
-                     fail(QStringLiteral("the screenshot opened %1 dialogs").arg(m_tally.dialogs - dialogs));
-             }});
-    } else if (roll < 940) {
-        m_queued.push_back({QStringLiteral("repaint Form1"), Kind::Keeps, [] { Form1->repaint(); }});
-    } else if (roll < 965) {
-        // What the oscilloscope's menu switches on draws over the same runs.
-        QAction *option = pick(std::array{Form3->exactSolutionAction(), Form3->legendAction(), Form3->cursorsAction()});
-        m_queued.push_back(
-            {QStringLiteral("toggle %1").arg(option->text()), Kind::Keeps, [option] { option->toggle(); }});
-    } else if (roll < 980) {
-        const int x = below(Form3->width() + 20) - 10;
-        const int y = below(Form3->height());
-        const bool drag = chance(0.5);
-        m_queued.push_back({QStringLiteral("%1 at %2,%3 on Form3, keys")
-                                .arg(drag ? QStringLiteral("drag") : QStringLiteral("tooltip"))
-                                .arg(x)
-                                .arg(y),
-                            Kind::Keeps, [drag, x, y] {
-                                if (!Form3->isVisible())
-                                    return;
-                                const QPoint at(x, y);
-                                if (drag) {
-                                    QTest::mousePress(Form3, Qt::LeftButton, {}, at);
-                                    QTest::mouseMove(Form3, at + QPoint(17, 0));
-                                    QTest::mouseRelease(Form3, Qt::LeftButton, {}, at + QPoint(17, 0));
-                                    for (const Qt::Key key : {Qt::Key_Left, Qt::Key_Tab, Qt::Key_Right})
-                                        QTest::keyClick(Form3, key);
-                                } else {
-                                    QHelpEvent hover(QEvent::ToolTip, at, Form3->mapToGlobal(at));
-                                    QCoreApplication::sendEvent(Form3, &hover);
-                                    QToolTip::hideText();
-                                }
-                            }});
-    } else if (roll < 985) {
-        m_queued.push_back({QStringLiteral("analysis window"), Kind::Keeps, [] {
-                                zorvek::AnalysisWindow *window = Form1->analysisWindow();
-                                if (window->isVisible())
-                                    window->hide();
-                                else
-                                    Form1->schematicMenu()->actions().first()->trigger();
-                            }});
-    } else {
-        m_queued.push_back({QStringLiteral("about box"), Kind::Keeps, [] {
-                                if (AboutBox->isVisible())
-                                    QTest::mouseClick(AboutBox->OKButton, Qt::LeftButton);
-                                else
-                                    QTest::mouseClick(Form1->BitBtn1, Qt::LeftButton);
-                            }});
+        roll -= action.weight;
     }
 }
 
@@ -792,6 +900,7 @@ void Walk::takeStep(const Step &step)
     // Nothing runs between two steps: the surface is as the last check saw it.
     m_traceBefore = m_traceAfter;
     m_checkedBefore = checkedRadio();
+    m_scopeShownBefore = Form3->isVisible();
     m_boxesBefore = m_tally.errorBoxes;
     m_dialogsBefore = m_tally.dialogs;
     m_boxesAtLastChange = m_tally.errorBoxes;
@@ -818,6 +927,9 @@ void Walk::checkAfter(const Step &step)
     const zorvek::SimulationState &s = state();
     m_traceAfter = holdsTrace(Form3->surface());
 
+    // A screenshot opens its save dialog once, and the watcher cancels it.
+    if (step.screenshot && m_scopeShownBefore && m_tally.dialogs != m_dialogsBefore + 1)
+        fail(QStringLiteral("the screenshot opened %1 dialogs").arg(m_tally.dialogs - m_dialogsBefore));
     if (QApplication::activeModalWidget())
         fail(QStringLiteral("a modal window is still open"));
     if (QGuiApplication::overrideCursor())
@@ -995,12 +1107,8 @@ void TestMonkey::randomWalk()
     QVERIFY(QDir::setCurrent(folder.path()));
     const auto backHome = qScopeGuard([&previousFolder] { QDir::setCurrent(previousFolder); });
 
-    runs.emplace();
-    zorvek::createWindows(*runs, QStringLiteral(","));
-    const auto windows = qScopeGuard([] {
-        zorvek::destroyWindows();
-        runs.reset();
-    });
+    zorvek::testing::createTestWindows();
+    const auto windows = qScopeGuard([] { zorvek::testing::destroyTestWindows(); });
     Form3->savePictureDialog()->setDirectory(folder.path());
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
@@ -1024,6 +1132,8 @@ void TestMonkey::randomWalk()
           static_cast<long long>(tally.mostSamples), tally.largeRunsCompleted, tally.largeRuns, tally.staleTraces);
     for (auto entry = tally.runFailures.cbegin(); entry != tally.runFailures.cend(); ++entry)
         qInfo("monkey: %d runs failed with %s", entry.value(), qPrintable(entry.key()));
+    for (auto entry = tally.picks.cbegin(); entry != tally.picks.cend(); ++entry)
+        qInfo("monkey: %d times %s", entry.value(), qPrintable(entry.key()));
 
     // Cancelled screenshots write nothing.
     QVERIFY(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());

@@ -2,9 +2,12 @@
 #include "files/SaveFile.h"
 #include "model/CircuitParams.h"
 #include "model/NumberText.h"
+#include "model/Runs.h"
 #include "model/Transient.h"
 #include "scope/DisplayScale.h"
 #include "scope/Renderers.h"
+#include "scope/ScopePicture.h"
+#include "tests/Fixtures.h"
 
 #include <QtTest>
 
@@ -30,6 +33,7 @@
 #include <sys/resource.h>
 
 using namespace zorvek;
+using namespace zorvek::testing;
 
 Q_DECLARE_METATYPE(zorvek::Signal)
 Q_DECLARE_METATYPE(zorvek::DisplayScale)
@@ -42,8 +46,6 @@ constexpr QRgb kWhite = 0xffffffff;
 constexpr QRgb kGreen = 0xff00ff00;
 // What the image held before painting, to see where the painters reach.
 constexpr QRgb kUnpainted = 0xff3050a0;
-
-using Boxes = BoxTexts;
 
 // A fixed font, without antialiasing so that glyphs are pure white.
 QFont labelFont()
@@ -141,6 +143,8 @@ private slots:
     void singleSampleIsFlatOnAxis();
     void traceEnds();
     void traceSurvivesBadRuns();
+    void cursorReadoutSeparatorAndEmptyInterval_data();
+    void cursorReadoutSeparatorAndEmptyInterval();
 
     void bmpHeaders();
     void bmpRowPadding_data();
@@ -153,14 +157,15 @@ private slots:
     void pathInTheMessageIsIsolated();
 
 private:
-    SimulationState m_run; // the default run, 1,000,000 samples
+    Runs m_runs;                                   // the default run's owner
+    const SimulationState &m_run = m_runs.state(); // the default run, 1,000,000 samples
 };
 
 void TestScope::initTestCase()
 {
     // The system's failure texts are compared in English.
     std::setlocale(LC_MESSAGES, "C");
-    RunTransient(m_run, Boxes());
+    m_runs.integrate(BoxTexts());
     QCOMPARE(m_run.LastIndex, 999'999);
 }
 
@@ -642,6 +647,41 @@ void TestScope::traceSurvivesBadRuns()
     QCOMPARE(narrow.pixel(20, 100), kWhite);
 }
 
+void TestScope::cursorReadoutSeparatorAndEmptyInterval_data()
+{
+    QTest::addColumn<Signal>("signal");
+
+    QTest::newRow("IL6") << Signal::IL6;
+    QTest::newRow("IL7") << Signal::IL7;
+    QTest::newRow("UC2") << Signal::UC2;
+}
+
+void TestScope::cursorReadoutSeparatorAndEmptyInterval()
+{
+    QFETCH(Signal, signal);
+
+    // The default run under the cursors as they start, the first on the
+    // column that shows 3,191 ms.
+    const int width = kScopeClientSize.width();
+    const ScopeInputs inputs = scopeInputsOf(BoxTexts(), 1000, 50, signal);
+    const auto trace = traceLayer(m_runs, inputs, {}, width);
+    QVERIFY(trace);
+    const CursorPair cursors = startingCursors(width);
+
+    ScopeInputs dotted = inputs;
+    // A whole string moved in: g++ 12 warns falsely (-Wrestrict) when a
+    // literal is copied over a short string.
+    dotted.decimalSeparator = std::string(".");
+    QCOMPARE(asList(cursorReadoutLines(cursors, &*trace, width, dotted)).value(0), QStringLiteral("t₁ = 3.191 мс"));
+
+    // Both cursors on one column: no interval to invert.
+    CursorPair together = cursors;
+    together.columns[1] = together.columns[0];
+    const QStringList lines = asList(cursorReadoutLines(together, &*trace, width, inputs));
+    QCOMPARE(lines.value(2), QStringLiteral("Δt = 0 с"));
+    QCOMPARE(lines.value(3), QStringLiteral("1/Δt = —"));
+}
+
 void TestScope::bmpHeaders()
 {
     // 2 x 3 pixels: rows of 6 bytes padded to 8, bottom row first, BGR.
@@ -764,15 +804,10 @@ void TestScope::saveReplacesWholeFile()
 
 void TestScope::saveFailures_data()
 {
-    QTest::addColumn<QString>("relativePath"); // inside a folder holding "file", "folder/" and nothing else
+    QTest::addColumn<QString>("relativePath"); // inside a FailingSaveFolder
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("missing folder") << "missing/a.bmp"
-                                    << "No such file or directory";
-    QTest::newRow("parent is a file") << "file/a.bmp"
-                                      << "Not a directory";
-    QTest::newRow("path is a folder") << "folder"
-                                      << "Is a directory";
+    addFailingSaveRows(QStringLiteral("a.bmp"));
 }
 
 void TestScope::saveFailures()
@@ -780,15 +815,9 @@ void TestScope::saveFailures()
     QFETCH(QString, relativePath);
     QFETCH(QString, reason);
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QDir root(dir.path());
-    QVERIFY(root.mkdir(QStringLiteral("folder")));
-    {
-        QFile file(root.filePath(QStringLiteral("file")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("kept");
-    }
+    const FailingSaveFolder folder;
+    QVERIFY(folder.isValid());
+    const QDir &root = folder.root();
 
     const QString path = root.filePath(relativePath);
     QImage image(4, 4, QImage::Format_RGB32);

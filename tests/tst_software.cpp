@@ -23,7 +23,6 @@
 #include <string>
 
 using namespace zorvek;
-using zorvek::cases::TextBoxes;
 
 namespace {
 
@@ -123,7 +122,7 @@ private slots:
 
 void TestSoftware::defaultRunMatches()
 {
-    const TextBoxes boxes;
+    const BoxTexts boxes;
     SimulationState x87, software;
     RunTransient(x87, boxes);
     software::RunTransient(software, boxes);
@@ -242,7 +241,7 @@ void TestSoftware::readerMatchesOnRandomTexts()
         accepted += x87.value ? 1 : 0;
 
         // Through a box with its factor, and rounded again as it is stored.
-        TextBoxes boxes;
+        BoxTexts boxes;
         boxes.separator = c.separator;
         const auto box = static_cast<Box>(1 + i % 10);
         boxes[box] = c.text;

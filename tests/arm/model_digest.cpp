@@ -92,7 +92,7 @@ std::string outcomeOf(Call &&call)
     }
 }
 
-void printRun(const std::string &name, const cases::TextBoxes &boxes, std::size_t earlierLength)
+void printRun(const std::string &name, const BoxTexts &boxes, std::size_t earlierLength)
 {
     SimulationState state = cases::earlierState(earlierLength);
     const std::string failure = outcomeOf([&] {
@@ -106,7 +106,7 @@ void printRun(const std::string &name, const cases::TextBoxes &boxes, std::size_
 
 int main()
 {
-    printRun("default", cases::TextBoxes(), 0);
+    printRun("default", BoxTexts(), 0);
     for (const cases::RunCase &c : cases::runCases(20'240'611, 300))
         printRun(c.name, c.boxes, c.earlierLength);
 
@@ -126,7 +126,7 @@ int main()
     const std::vector<cases::NumberCase> texts = cases::numberCases(19'870'304, 1000);
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const cases::NumberCase &c = texts[i];
-        cases::TextBoxes boxes;
+        BoxTexts boxes;
         boxes.separator = c.separator;
         const auto box = static_cast<Box>(1 + i % 10);
         boxes[box] = c.text;

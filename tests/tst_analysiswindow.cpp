@@ -1,0 +1,136 @@
+// The analysis window: how it is opened, what it says of the boxes and where it
+// stands.
+
+#include "analysiswindow/AnalysisWindow.h"
+#include "mainwindow/Unit1.h"
+#include "oscilloscope/Unit3.h"
+#include "windows/WindowFixture.h"
+
+#include <QtTest>
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+
+using namespace zorvek::testing;
+
+class TestAnalysisWindow : public WindowTestCase {
+    Q_OBJECT
+
+private slots:
+    void contextMenusOfferTheAnalysis();
+    void analysisWindowFollowsTheBoxes();
+    void analysisWindowStandsBesideTheBoxes_data();
+    void analysisWindowStandsBesideTheBoxes();
+};
+
+void TestAnalysisWindow::contextMenusOfferTheAnalysis()
+{
+    QMenu *scopeMenu = Form3->contextMenu();
+    QAction *exact = actionNamed(scopeMenu, QStringLiteral("Точное решение"));
+    QVERIFY(exact && exact->isCheckable() && !exact->isChecked());
+    QCOMPARE(scopeMenu->actions().indexOf(exact), 0);
+    QVERIFY(actionNamed(scopeMenu, QStringLiteral("Анализ цепи…")));
+    QVERIFY(actionNamed(Form1->schematicMenu(), QStringLiteral("Анализ цепи…")));
+
+    // A right click anywhere on the schematic, on the picture or on a unit
+    // label or radio button drawn over it, opens its menu; the panels beside
+    // the schematic have none.
+    struct Click {
+        QWidget *on;
+        QPoint at;
+        bool schematicMenu;
+    };
+    const Click clicks[] = {
+        {Form1->Image1, {100, 300}, true},
+        {Form1->Label8, {5, 5}, true},
+        {Form1->RadioButton3, {3, 3}, true},
+        {Form1->Panel2, {3, 3}, false},
+    };
+    for (const Click &click : clicks) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, click.at, click.on->mapToGlobal(click.at));
+        QCoreApplication::sendEvent(click.on, &event);
+        QCOMPARE(Form1->schematicMenu()->isVisible(), click.schematicMenu);
+        Form1->schematicMenu()->hide();
+    }
+
+    // A right click on the picture opens the menu.
+    Form3->showOscilloscope();
+    QVERIFY(QTest::qWaitForWindowExposed(Form3));
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(200, 100), Form3->mapToGlobal(QPoint(200, 100)));
+    QCoreApplication::sendEvent(Form3, &click);
+    QTRY_VERIFY(scopeMenu->isVisible());
+    scopeMenu->hide();
+
+    // Its analysis item opens the analysis window.
+    actionNamed(scopeMenu, QStringLiteral("Анализ цепи…"))->trigger();
+    QTRY_VERIFY(Form1->analysisWindow()->isVisible());
+    QVERIFY(Form1->analysisWindow()->windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+void TestAnalysisWindow::analysisWindowFollowsTheBoxes()
+{
+    QList<ShownBox> boxes = errorBoxesOf([] { Form1->schematicMenu()->actions().first()->trigger(); });
+    QVERIFY(boxes.isEmpty());
+    zorvek::AnalysisWindow *window = Form1->analysisWindow();
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->frameGeometry().topLeft(),
+             zorvek::analysisWindowPlace(desktop(), Form1->frameGeometry(), window->frameGeometry().size()));
+    QString text = window->text();
+    for (const char *part : {"dIL6/dt = −5000·IL6 + 5·UC2", "Собственные значения", "Постоянные времени",
+                             "Частота затухающих колебаний", "IL6 = 0,0207692 А", "UC2 = 20,7692 В",
+                             "предел шага: 11604", "устойчиво", "Число отсчётов: 1000000", "расчёта ещё не было"})
+        QVERIFY2(text.contains(QString::fromUtf8(part)), qPrintable(QString::fromUtf8(part) + "\n" + text));
+    // The time constants one a line, under their heading: -1/Re λ.
+    QVERIFY2(text.contains(QStringLiteral("Постоянные времени:\n  τ1 = 0,000191652 с\n  τ2 = 0,000345888 с\n"
+                                          "  τ3 = 0,000345888 с\n")),
+             qPrintable(text));
+
+    // It follows the boxes without an error box, and names one that holds no number.
+    boxes = errorBoxesOf([] { Form1->Edit4->setText(QStringLiteral("abc")); });
+    QVERIFY(boxes.isEmpty());
+    QVERIFY2(window->text().contains(QStringLiteral("В поле «L6, Гн» не число: «abc».")), qPrintable(window->text()));
+    Form1->Edit4->setText(QStringLiteral("0,2"));
+    Form1->Edit1->setText(QStringLiteral("20000"));
+    QVERIFY2(window->text().contains(QStringLiteral("НЕУСТОЙЧИВО")), qPrintable(window->text()));
+    Form1->Edit1->setText(QStringLiteral("1"));
+
+    // After a run, Euler's largest error of each variable and where it is.
+    QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton);
+    text = window->text();
+    for (const char *variable : {"IL6: ", "IL7: ", "UC2: "})
+        QVERIFY2(text.contains(QRegularExpression(QString::fromUtf8(variable) + QStringLiteral("\\d.* при t = \\d"))),
+                 qPrintable(text));
+}
+
+void TestAnalysisWindow::analysisWindowStandsBesideTheBoxes_data()
+{
+    QTest::addColumn<QRect>("desktop");
+    QTest::addColumn<QRect>("owner");
+    QTest::addColumn<QPoint>("expected");
+
+    // The main window's frame as it stands at the bottom-left; the analysis
+    // window's frame is 490 x 490.
+    QTest::newRow("room on the right") << QRect(0, 0, 1280, 1024) << QRect(0, 538, 649, 446) << QPoint(649, 494);
+    QTest::newRow("too narrow: moved left") << QRect(0, 0, 1024, 768) << QRect(0, 282, 649, 446) << QPoint(534, 238);
+    QTest::newRow("too low: moved up") << QRect(0, 0, 1280, 400) << QRect(0, -46, 649, 446) << QPoint(649, 0);
+    QTest::newRow("desktop away from the origin")
+        << QRect(-1280, 100, 1280, 1024) << QRect(-1280, 638, 649, 446) << QPoint(-631, 594);
+    QTest::newRow("smaller than the window") << QRect(0, 0, 400, 300) << QRect(0, 0, 300, 200) << QPoint(0, 0);
+}
+
+void TestAnalysisWindow::analysisWindowStandsBesideTheBoxes()
+{
+    QFETCH(QRect, desktop);
+    QFETCH(QRect, owner);
+    QFETCH(QPoint, expected);
+
+    QCOMPARE(zorvek::analysisWindowPlace(desktop, owner, QSize(490, 490)), expected);
+}
+
+QTEST_MAIN(TestAnalysisWindow)
+#include "tst_analysiswindow.moc"

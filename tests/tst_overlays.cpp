@@ -1,0 +1,417 @@
+// What the oscilloscope's menu draws over the picture, through the windows: the
+// exact solution and its note, the warning, the legend and the cursors with
+// their readout; without them the picture is the plain one.
+
+#include "analysiswindow/AnalysisWindow.h"
+#include "mainwindow/Unit1.h"
+#include "model/NumberText.h"
+#include "oscilloscope/Unit3.h"
+#include "scope/Renderers.h"
+#include "scope/ScopePicture.h"
+#include "tests/Fixtures.h"
+#include "windows/WindowFixture.h"
+
+#include <QtTest>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSlider>
+#include <QSvgGenerator>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+
+using namespace zorvek::testing;
+
+namespace {
+
+int pixelsOf(const QImage &image, QColor colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixelColor(x, y) == colour;
+    return count;
+}
+
+// Pixels of the note's red, antialiased text included.
+int reddish(const QImage &image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.red() > 120 && c.green() < c.red() / 2 && c.blue() < c.red() / 2;
+        }
+    }
+    return count;
+}
+
+// The picture the oscilloscope showed before it had any options: the
+// graticule and the trace painted straight from the run.
+QImage plainPicture()
+{
+    QImage picture(Form3->surface().size(), QImage::Format_RGB32);
+    picture.setDevicePixelRatio(Form3->surface().devicePixelRatio());
+    picture.fill(Qt::black);
+    QPainter painter(&picture);
+    painter.setFont(Form3->font());
+    const zorvek::DisplayScale scale =
+        zorvek::makeDisplayScale(Form1->TrackBar1->value(), Form1->TrackBar2->value(), zorvek::Signal::IL6);
+    zorvek::paintGraticule(painter, Form3->size(), scale, 1.0L, ",");
+    zorvek::paintTrace(painter, Form3->size(), scale, state().IL6, state().LastIndex);
+    return picture;
+}
+
+// The brightest cursor pixel of a column, as the sum of its components.
+int cursorBrightness(const QImage &image, int x)
+{
+    int brightest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const QColor c = image.pixelColor(x, y);
+        if (isCursorColour(c))
+            brightest = std::max(brightest, c.red() + c.green() + c.blue());
+    }
+    return brightest;
+}
+
+// Where the cursor's readout may lie: the bottom-left corner.
+QRect readoutCorner() { return {40, Form3->height() - 130, 240, 130}; }
+
+// The text of the picture as Form3 paints it for its SVG; a line written in
+// runs of several fonts comes out whole.
+QString pictureText()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setSize(Form3->size());
+    {
+        QPainter painter(&svg);
+        Form3->paintPicture(painter);
+    }
+    QString text;
+    QXmlStreamReader xml(bytes);
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("text"))
+            text += xml.readElementText();
+    return text;
+}
+
+} // namespace
+
+class TestOverlays : public WindowTestCase {
+    Q_OBJECT
+
+private slots:
+    void plainPictureUnchangedWithoutOverlay();
+    void exactSolutionUnderTheTrace();
+    void exactSolutionNeedsNoCopyOfTheRun();
+    void stepAboveTheLimitWarnsInRed();
+    void legendDocumentsThePicture();
+    void cursorsOverThePicture();
+    void cursorReadoutFromTheSamples_data();
+    void cursorReadoutFromTheSamples();
+    void cursorReadoutWithoutTrace();
+};
+
+void TestOverlays::plainPictureUnchangedWithoutOverlay()
+{
+    Form3->showOscilloscope();
+    QVERIFY(QTest::qWaitForWindowExposed(Form3));
+    QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton);
+    QCOMPARE(Form3->surface(), plainPicture());
+
+    // On and off again: the plain picture comes back, pixel for pixel.
+    Form3->exactSolutionAction()->setChecked(true);
+    QVERIFY(Form3->surface() != plainPicture());
+    Form3->exactSolutionAction()->setChecked(false);
+    QCOMPARE(Form3->surface(), plainPicture());
+}
+
+void TestOverlays::exactSolutionUnderTheTrace()
+{
+    Form3->showOscilloscope();
+    QVERIFY(QTest::qWaitForWindowExposed(Form3));
+    // A long step, still below Euler's limit: 200 samples, far enough from
+    // the exact response to see.
+    Form1->Edit1->setText(QStringLiteral("5000"));
+    QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton);
+    const QImage plain = Form3->surface();
+    Form3->exactSolutionAction()->setChecked(true);
+    const QImage overlaid = Form3->surface();
+
+    // The exact curve shows in its own colour where Euler's does not cover
+    // it, the note in the corner gives the error, and no warning is due.
+    const QColor amber(255, 191, 0);
+    QVERIFY(pixelsOf(overlaid, amber) > 20);
+    QCOMPARE(pixelsOf(plain, amber), 0);
+    QCOMPARE(reddish(overlaid), 0);
+    // The trace is drawn over it: every green pixel of the plain picture
+    // outside the note is still green.
+    const QRect note(Form3->width() - 260, Form3->height() - 40, 260, 40);
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x)
+            if (plain.pixelColor(x, y) == QColor(0, 255, 0) && !note.contains(x, y))
+                QVERIFY2(overlaid.pixelColor(x, y) == QColor(0, 255, 0),
+                         qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+
+    // The screenshot takes the overlay with it.
+    const QImage shot = Form3->screenshot();
+    QVERIFY(pixelsOf(shot, amber) > 20);
+
+    // The trace goes with any change of a box, and the overlay with it.
+    QTest::keyClicks(Form1->Edit3, QStringLiteral("0"));
+    QCOMPARE(pixelsOf(Form3->surface(), amber), 0);
+}
+
+void TestOverlays::exactSolutionNeedsNoCopyOfTheRun()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("an address-space limit cannot be set under AddressSanitizer");
+#endif
+    // A run of 10,000,000 samples, 240 MB, with too little address space left for
+    // a second copy of it: the overlay and the analysis window still show
+    // the exact response and Euler's errors, without an error box.
+    Form3->showOscilloscope();
+    QVERIFY(QTest::qWaitForWindowExposed(Form3));
+    // Negative step and time, with L6, L7 and C2 negated: a stable run past
+    // the step/time rule's usual bound.
+    Form1->Edit2->setText(QStringLiteral("-10"));
+    Form1->Edit1->setText(QStringLiteral("-1"));
+    for (QLineEdit *box : {Form1->Edit4, Form1->Edit6, Form1->Edit8})
+        box->setText(QLatin1Char('-') + box->text());
+    QVERIFY(errorBoxesOf([] { QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton); }).isEmpty());
+    QCOMPARE(state().LastIndex, 9'999'999);
+    rlimit saved{};
+    QVERIFY(getrlimit(RLIMIT_AS, &saved) == 0);
+    rlimit limited = saved;
+    limited.rlim_cur = addressSpaceInUse() + (100ul << 20);
+    QVERIFY(setrlimit(RLIMIT_AS, &limited) == 0);
+    std::optional<zorvek::TraceLayer> trace;
+    const QList<ShownBox> boxes = errorBoxesOf([&trace] {
+        Form3->exactSolutionAction()->setChecked(true);
+        Form1->schematicMenu()->actions().first()->trigger();
+        trace = zorvek::traceLayer(runs(), Form1->scopeInputs(), Form3->options(), Form3->width());
+    });
+    setrlimit(RLIMIT_AS, &saved);
+    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.value(0).text));
+    // The exact response at each column's sample, under a trace that covers
+    // it at this step, and Euler's error in the corner.
+    QVERIFY(trace);
+    QCOMPARE(trace->exact.size(), std::size_t(Form3->width() - 21 + 1));
+    QVERIFY(!trace->note.empty());
+    QVERIFY2(QString::fromStdString(trace->note.front().text).startsWith(QStringLiteral("Погрешность Эйлера: ")),
+             trace->note.front().text.c_str());
+    const QString analysis = Form1->analysisWindow()->text();
+    QVERIFY2(analysis.contains(QRegularExpression(QStringLiteral("IL6: \\d.* при t = -\\d"))), qPrintable(analysis));
+    Form1->analysisWindow()->hide();
+    Form3->exactSolutionAction()->setChecked(false);
+    for (QLineEdit *box : {Form1->Edit4, Form1->Edit6, Form1->Edit8})
+        box->setText(box->text().mid(1));
+    Form1->Edit2->setText(QStringLiteral("1"));
+    Form1->Edit1->setText(QStringLiteral("1"));
+}
+
+void TestOverlays::stepAboveTheLimitWarnsInRed()
+{
+    Form3->showOscilloscope();
+    QVERIFY(QTest::qWaitForWindowExposed(Form3));
+    Form3->exactSolutionAction()->setChecked(true);
+    // Euler's limit for the default circuit is about 11604 x 10^(-8) s.
+    Form1->Edit1->setText(QStringLiteral("20000"));
+    QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton);
+    QVERIFY(state().TraceReady);
+    QVERIFY(reddish(Form3->surface()) > 20);
+
+    Form1->Edit1->setText(QStringLiteral("10000"));
+    QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton);
+    QCOMPARE(reddish(Form3->surface()), 0);
+}
+
+void TestOverlays::legendDocumentsThePicture()
+{
+    Form3->showOscilloscope();
+    QVERIFY(QTest::qWaitForWindowExposed(Form3));
+    QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton);
+    const QImage plain = Form3->surface();
+    Form3->legendAction()->setChecked(true);
+    const QImage withLegend = Form3->surface();
+    QVERIFY(withLegend != plain);
+    // A block in the top-left corner; the rest of the picture is as it was.
+    const QRect corner(40, 0, 260, 120);
+    for (int y = 0; y < plain.height(); y += 3)
+        for (int x = 0; x < plain.width(); x += 3)
+            if (!corner.contains(x, y))
+                QVERIFY2(withLegend.pixel(x, y) == plain.pixel(x, y),
+                         qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+
+    // What it says: the boxes as typed with units, the signal and the scale.
+    zorvek::ScopeInputs inputs = Form1->scopeInputs();
+    inputs.signal = zorvek::Signal::UC2;
+    const std::vector<std::string> lines = zorvek::legendLines(inputs);
+    for (const char *line :
+         {"E1 = 30 В", "L6 = 0,2 Гн", "R3 = 1 кОм", "C2 = 0,5 мкФ", "R4 = 0,5 кОм", "L7 = 0,05 Гн", "R6 = 300 Ом",
+          "I8 = 10 мА", "h = 1 x 10^(-8) с", "T = 1 мс", "Сигнал: напряжение на C2", "Масштаб: 4 В/дел"})
+        QVERIFY2(std::find(lines.begin(), lines.end(), std::string(line)) != lines.end(), line);
+    Form3->legendAction()->setChecked(false);
+    QCOMPARE(Form3->surface(), plain);
+}
+
+void TestOverlays::cursorsOverThePicture()
+{
+    QMenu *menu = Form3->contextMenu();
+    QAction *cursors = actionNamed(menu, QStringLiteral("Курсоры"));
+    QVERIFY(cursors && cursors->isCheckable() && !cursors->isChecked());
+    QCOMPARE(cursors, Form3->cursorsAction());
+    QCOMPARE(menu->actions().indexOf(cursors), menu->actions().indexOf(Form3->legendAction()) + 1);
+    QVERIFY(!Form3->options().cursors);
+    QCOMPARE(Form3->focusPolicy(), Qt::NoFocus);
+
+    Form3->showOscilloscope();
+    QVERIFY(QTest::qWaitForWindowExposed(Form3));
+    QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton);
+    const QImage plain = Form3->surface();
+    QSignalSpy redraws(Form3, &TForm3::optionsChanged);
+    cursors->setChecked(true);
+    QCOMPARE(redraws.count(), 1);
+    const QImage withCursors = Form3->surface();
+
+    // Two dashed lines at a third and two thirds of the trace's columns, the
+    // active first one brighter; nothing else changes but the readout's corner.
+    const zorvek::CursorPair shown = shownCursors();
+    const int columns = Form3->width() - 21;
+    QCOMPARE(shown.columns[0], columns / 3);
+    QCOMPARE(shown.columns[1], 2 * columns / 3);
+    QCOMPARE(shown.active, 0);
+    const int first = shown.columns[0] + 21;
+    const int second = shown.columns[1] + 21;
+    for (const int x : {first, second}) {
+        const int pixels = cursorPixelsInColumn(withCursors, x);
+        QVERIFY2(pixels > Form3->height() / 4 && pixels < Form3->height() - 20, qPrintable(QString::number(pixels)));
+        QCOMPARE(cursorPixelsInColumn(plain, x), 0);
+    }
+    QVERIFY(cursorBrightness(withCursors, first) > cursorBrightness(withCursors, second));
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x)
+            if (x != first && x != second && !readoutCorner().contains(x, y))
+                QVERIFY2(withCursors.pixel(x, y) == plain.pixel(x, y),
+                         qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+
+    // The SVG takes them with it, the readout as text.
+    QVERIFY(pictureText().contains(QStringLiteral("Δt = ")));
+
+    // Off again: the plain picture, pixel for pixel.
+    cursors->setChecked(false);
+    QCOMPARE(Form3->surface(), plainPicture());
+    QCOMPARE(redraws.count(), 2);
+    QCOMPARE(Form3->focusPolicy(), Qt::NoFocus);
+    QVERIFY(!Form3->hasFocus());
+}
+
+void TestOverlays::cursorReadoutFromTheSamples_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("unit");
+
+    QTest::newRow("IL6") << "IL6"
+                         << "А";
+    QTest::newRow("IL7") << "IL7"
+                         << "А";
+    QTest::newRow("UC2") << "UC2"
+                         << "В";
+}
+
+void TestOverlays::cursorReadoutFromTheSamples()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, unit);
+
+    Form3->showOscilloscope();
+    QVERIFY(QTest::qWaitForWindowExposed(Form3));
+    QRadioButton *signal = name == QLatin1String("IL6")   ? Form1->RadioButton1
+                           : name == QLatin1String("IL7") ? Form1->RadioButton2
+                                                          : Form1->RadioButton3;
+    QTest::mouseClick(signal, Qt::LeftButton);
+    QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton);
+    Form3->cursorsAction()->setChecked(true);
+    const zorvek::CursorPair cursors = shownCursors();
+
+    // The default run: h = 10 ns, a million samples over 10 ms, the first
+    // cursor on column 165 of 496, which shows sample 165 * 999999 / 517.
+    QCOMPARE(state().LastIndex, 999999);
+    QCOMPARE(sampleOfColumn(cursors.columns[0]), std::size_t{319148});
+    const std::vector<double> &samples = name == QLatin1String("IL6")   ? state().IL6
+                                         : name == QLatin1String("IL7") ? state().IL7
+                                                                        : state().UC2;
+    const std::size_t first = sampleOfColumn(cursors.columns[0]);
+    const std::size_t second = sampleOfColumn(cursors.columns[1]);
+    const double t1 = static_cast<double>(first) * state().IntegrationStep;
+    const double t2 = static_cast<double>(second) * state().IntegrationStep;
+    const std::string u = unit.toStdString();
+    const std::vector<std::string> expected = {
+        "t₁ = 3,191 мс",
+        "t₂ = " + zorvek::formatWithPrefix(t2, "с", ","),
+        "Δt = " + zorvek::formatWithPrefix(t2 - t1, "с", ","),
+        "1/Δt = " + zorvek::formatWithPrefix(1 / (t2 - t1), "Гц", ","),
+        name.toStdString() + "(t₁) = " + zorvek::formatWithPrefix(samples[first], u, ","),
+        name.toStdString() + "(t₂) = " + zorvek::formatWithPrefix(samples[second], u, ","),
+        "Δ" + name.toStdString() + " = " + zorvek::formatWithPrefix(samples[second] - samples[first], u, ","),
+    };
+    const zorvek::ScopeInputs inputs = Form1->scopeInputs();
+    const auto trace = zorvek::traceLayer(runs(), inputs, {}, Form3->width());
+    QVERIFY(trace);
+    QCOMPARE(asList(zorvek::cursorReadoutLines(cursors, &*trace, Form3->width(), inputs)), asList(expected));
+
+    // The picture shows those lines, in the user's separator, each once
+    // although the window paints them in both layers; the legend too.
+    Form3->legendAction()->setChecked(true);
+    const QString text = pictureText();
+    Form3->legendAction()->setChecked(false);
+    for (const std::string &line : expected)
+        QCOMPARE(text.count(QString::fromStdString(line)), 1);
+    QCOMPARE(text.count(QStringLiteral("E1 = 30 В")), 1);
+}
+
+void TestOverlays::cursorReadoutWithoutTrace()
+{
+    Form3->showOscilloscope();
+    QVERIFY(QTest::qWaitForWindowExposed(Form3));
+    QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton);
+    Form3->cursorsAction()->setChecked(true);
+    QVERIFY(!pictureText().contains(QStringLiteral("Нет осциллограммы")));
+
+    // An edit takes the trace away: the cursors stay, the readout says so
+    // rather than showing the old run's values.
+    QTest::keyClicks(Form1->Edit3, QStringLiteral("0"));
+    QVERIFY(!state().TraceReady);
+    const zorvek::CursorPair cursors = shownCursors();
+    QCOMPARE(asList(zorvek::cursorReadoutLines(cursors, nullptr, Form3->width(), Form1->scopeInputs())),
+             QStringList{QStringLiteral("Нет осциллограммы")});
+    QVERIFY(!hasGreen(Form3->surface(), Form3->rect()));
+    for (const int column : cursors.columns)
+        QVERIFY(cursorPixelsInColumn(Form3->surface(), column + 21) > Form3->height() / 4);
+    const QString text = pictureText();
+    QVERIFY(text.contains(QStringLiteral("Нет осциллограммы")));
+    QVERIFY(!text.contains(QStringLiteral("Δt")));
+
+    // A new run brings the values back over it.
+    QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton);
+    QVERIFY(!pictureText().contains(QStringLiteral("Нет осциллограммы")));
+}
+
+QTEST_MAIN(TestOverlays)
+#include "tst_overlays.moc"
