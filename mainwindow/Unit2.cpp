@@ -26,7 +26,7 @@ constexpr QSize kPictureSize(130, 286);
 
 } // namespace
 
-QString aboutHelpText()
+QString zorvek::aboutHelpText()
 {
     return QStringLiteral("Эту программу я написал для\n"
                           "лабораторной работы №1 по курсу\n"
@@ -105,7 +105,7 @@ TAboutBox::TAboutBox(QWidget *owner)
     for (QLabel *title : {Label1, Label2})
         title->resize(std::max(title->width(), title->sizeHint().width()), title->height());
 
-    Memo1 = new QPlainTextEdit(aboutHelpText(), this);
+    Memo1 = new QPlainTextEdit(zorvek::aboutHelpText(), this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setGeometry(144, 72, 217, 177);
     Memo1->setReadOnly(true);

@@ -41,5 +41,9 @@ private:
 
 extern TAboutBox *AboutBox;
 
-// The help text of the memo.
+namespace zorvek {
+
+// The help text of the about box's memo.
 QString aboutHelpText();
+
+} // namespace zorvek

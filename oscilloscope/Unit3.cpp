@@ -129,8 +129,8 @@ void TForm3::createContextMenu()
     // The window holds it too, so that Ctrl+C works without the menu.
     addAction(m_copyPicture);
     connect(m_copyPicture, &QAction::triggered, this, &TForm3::copyPicture);
-    m_savePicture = m_contextMenu->addAction(QStringLiteral("Сохранить картинку…"));
-    connect(m_savePicture, &QAction::triggered, this, [this] { zorvek::guarded([this] { savePicture(); }); });
+    m_savePictureFile = m_contextMenu->addAction(QStringLiteral("Сохранить картинку…"));
+    connect(m_savePictureFile, &QAction::triggered, this, [this] { zorvek::guarded([this] { savePictureFile(); }); });
     m_saveSamples = m_contextMenu->addAction(QStringLiteral("Сохранить отсчёты (CSV)…"));
     connect(m_saveSamples, &QAction::triggered, this, [this] { zorvek::guarded([this] { saveSamples(); }); });
     // Only the samples of a completed run can be saved.
@@ -155,20 +155,21 @@ void TForm3::paintPicture(QPainter &painter) const
 
 void TForm3::copyPicture() { QGuiApplication::clipboard()->setImage(m_surface); }
 
-QFileDialog *TForm3::pictureDialog()
+QFileDialog *TForm3::pictureFileDialog()
 {
-    if (!m_pictureDialog) {
-        m_pictureDialog = new zorvek::SaveFileDialog(this, QStringLiteral("Картинка PNG (*.png);;Картинка SVG (*.svg)"),
-                                                     QStringLiteral("png"), QStringLiteral("Oscilloscope.png"));
-        m_pictureDialog->setObjectName(QStringLiteral("PictureDialog"));
+    if (!m_pictureFileDialog) {
+        m_pictureFileDialog =
+            new zorvek::SaveFileDialog(this, QStringLiteral("Картинка PNG (*.png);;Картинка SVG (*.svg)"),
+                                       QStringLiteral("png"), QStringLiteral("Oscilloscope.png"));
+        m_pictureFileDialog->setObjectName(QStringLiteral("PictureDialog"));
         // The suffix follows the chosen filter.
-        connect(m_pictureDialog, &QFileDialog::filterSelected, m_pictureDialog,
-                [dialog = m_pictureDialog](const QString &filter) {
+        connect(m_pictureFileDialog, &QFileDialog::filterSelected, m_pictureFileDialog,
+                [dialog = m_pictureFileDialog](const QString &filter) {
                     dialog->setDefaultSuffix(filter.contains(QLatin1String("*.svg")) ? QStringLiteral("svg")
                                                                                      : QStringLiteral("png"));
                 });
     }
-    return m_pictureDialog;
+    return m_pictureFileDialog;
 }
 
 QFileDialog *TForm3::samplesDialog()
@@ -205,9 +206,9 @@ void TForm3::saveSamples()
                            });
 }
 
-void TForm3::savePicture()
+void TForm3::savePictureFile()
 {
-    const auto path = zorvek::askForPath(*pictureDialog());
+    const auto path = zorvek::askForPath(*pictureFileDialog());
     if (!path)
         return;
     const QImage shown = m_surface;
@@ -223,7 +224,7 @@ void TForm3::contextMenuEvent(QContextMenuEvent *event)
     event->accept();
 }
 
-QFileDialog *TForm3::savePictureDialog()
+QFileDialog *TForm3::screenshotDialog()
 {
     // Made at the first screenshot: the dialog is slow to build, and most
     // sessions never take one.
@@ -377,6 +378,6 @@ void TForm3::TakeScreenshot()
 {
     // Taken before the dialog opens, so the dialog is never part of it.
     const QImage shot = screenshot();
-    if (const auto path = zorvek::askForPath(*savePictureDialog()))
+    if (const auto path = zorvek::askForPath(*screenshotDialog()))
         zorvek::saveBmp(shot, *path);
 }

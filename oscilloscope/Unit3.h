@@ -59,19 +59,19 @@ public:
     QAction *legendAction() const { return m_legend; }
     QAction *cursorsAction() const { return m_cursors; }
     QAction *copyPictureAction() const { return m_copyPicture; }
-    QAction *savePictureAction() const { return m_savePicture; }
+    QAction *savePictureFileAction() const { return m_savePictureFile; }
     QAction *saveSamplesAction() const { return m_saveSamples; }
 
     // The picture's save dialog, PNG or SVG, and the samples', CSV, each made
     // when first asked for.
-    QFileDialog *pictureDialog();
+    QFileDialog *pictureFileDialog();
     QFileDialog *samplesDialog();
 
     QFrame *Panel1;
     QToolButton *SpeedButton1;
     QToolButton *BitBtn1;
     // The screenshot's save dialog, made when first asked for.
-    QFileDialog *savePictureDialog();
+    QFileDialog *screenshotDialog();
     QFileDialog *SavePictureDialog1 = nullptr;
 
 signals:
@@ -101,7 +101,7 @@ private:
 
     void createContextMenu();
     void copyPicture();
-    void savePicture();
+    void savePictureFile();
     void saveSamples();
     void showColumnReadout(const QHelpEvent *event);
 
@@ -116,9 +116,9 @@ private:
     QAction *m_cursors = nullptr;
     int m_draggedCursor = -1; // the cursor the left button holds, or -1
     QAction *m_copyPicture = nullptr;
-    QAction *m_savePicture = nullptr;
+    QAction *m_savePictureFile = nullptr;
     QAction *m_saveSamples = nullptr;
-    QFileDialog *m_pictureDialog = nullptr;
+    QFileDialog *m_pictureFileDialog = nullptr;
     QFileDialog *m_samplesDialog = nullptr;
     zorvek::ScopeInputs m_shownInputs;
     bool m_traceShown = false;

@@ -419,7 +419,7 @@ void TestMainWindow::aboutBoxPlacementAndEnter()
     AboutBox->showAbout();
     QVERIFY(QTest::qWaitForWindowExposed(AboutBox));
     QCOMPARE(AboutBox->frameGeometry().topLeft(), QPoint(10, 20));
-    QVERIFY(aboutHelpText().contains(QStringLiteral(";-)")));
+    QVERIFY(zorvek::aboutHelpText().contains(QStringLiteral(";-)")));
 }
 
 void TestMainWindow::schematicUnderTheBoxes()
@@ -490,7 +490,7 @@ void TestMainWindow::russianToolkitDialogs()
     QFile file(folder.filePath(QStringLiteral("shot.bmp")));
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write("BM") == 2);
     file.close();
-    QFileDialog *dialog = Form3->savePictureDialog();
+    QFileDialog *dialog = Form3->screenshotDialog();
     dialog->setDirectory(folder.path());
     dialog->setViewMode(QFileDialog::Detail);
     dialog->show();
@@ -519,7 +519,7 @@ void TestMainWindow::helpLinesFitTheMemo()
     QPlainTextEdit *memo = AboutBox->Memo1;
     const QFontMetrics metrics(memo->font());
     const int room = memo->viewport()->width() - 2 * qCeil(memo->document()->documentMargin()) - memo->cursorWidth();
-    for (const QString &line : aboutHelpText().split(QLatin1Char('\n')))
+    for (const QString &line : zorvek::aboutHelpText().split(QLatin1Char('\n')))
         QVERIFY2(
             metrics.horizontalAdvance(line) <= room,
             qPrintable(QStringLiteral("%1 of %2 px: %3").arg(metrics.horizontalAdvance(line)).arg(room).arg(line)));

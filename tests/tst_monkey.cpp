@@ -1109,7 +1109,7 @@ void TestMonkey::randomWalk()
 
     zorvek::testing::createTestWindows();
     const auto windows = qScopeGuard([] { zorvek::testing::destroyTestWindows(); });
-    Form3->savePictureDialog()->setDirectory(folder.path());
+    Form3->screenshotDialog()->setDirectory(folder.path());
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
 

@@ -129,7 +129,7 @@ void TestOscilloscope::screenshotThroughDialog()
 
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("shot.bmp"));
-    QCOMPARE(QFileInfo(Form3->savePictureDialog()->selectedFiles().value(0)).fileName(), QStringLiteral("ScrShot.bmp"));
+    QCOMPARE(QFileInfo(Form3->screenshotDialog()->selectedFiles().value(0)).fileName(), QStringLiteral("ScrShot.bmp"));
     answerFileDialog(path);
     QVERIFY(errorBoxesOf([] { QTest::mouseClick(Form3->SpeedButton1, Qt::LeftButton); }).isEmpty());
 
@@ -143,14 +143,14 @@ void TestOscilloscope::screenshotThroughDialog()
     QCOMPARE(image.pixelColor(100, 161), QColor(Qt::white));
     QCOMPARE(image.pixelColor(21, 161), QColor(0, 255, 0));
     // The dialog opens next time with the path just confirmed.
-    QCOMPARE(Form3->savePictureDialog()->selectedFiles().value(0), path);
+    QCOMPARE(Form3->screenshotDialog()->selectedFiles().value(0), path);
 }
 
 void TestOscilloscope::screenshotCancelled()
 {
     QTest::mouseClick(Form1->Button1, Qt::LeftButton);
     QTemporaryDir folder;
-    Form3->savePictureDialog()->setDirectory(folder.path());
+    Form3->screenshotDialog()->setDirectory(folder.path());
     answerFileDialog(QString());
     QVERIFY(errorBoxesOf([] { QTest::mouseClick(Form3->SpeedButton1, Qt::LeftButton); }).isEmpty());
     QVERIFY(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
@@ -242,14 +242,14 @@ void TestOscilloscope::pictureToClipboardAndFiles()
     QTemporaryDir folder;
     const QString png = folder.filePath(QStringLiteral("scope.png"));
     answerFileDialog(png);
-    QVERIFY(errorBoxesOf([] { Form3->savePictureAction()->trigger(); }).isEmpty());
+    QVERIFY(errorBoxesOf([] { Form3->savePictureFileAction()->trigger(); }).isEmpty());
     QCOMPARE(QImage(png).convertToFormat(QImage::Format_RGB32), screen.convertToFormat(QImage::Format_RGB32));
 
     // The SVG is drawn by the same painting: rendered back, it shows the
     // screen's picture; its labels are text.
     const QString svg = folder.filePath(QStringLiteral("scope.svg"));
     answerFileDialog(svg);
-    QVERIFY(errorBoxesOf([] { Form3->savePictureAction()->trigger(); }).isEmpty());
+    QVERIFY(errorBoxesOf([] { Form3->savePictureFileAction()->trigger(); }).isEmpty());
     QFile file(svg);
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(QDir(folder.path()).entryList(QDir::Files).join(u' ')));
     const QByteArray xml = file.readAll();
