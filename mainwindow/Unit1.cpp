@@ -28,6 +28,8 @@
 #include <QSlider>
 #include <QWindow>
 
+#include <limits>
+
 TForm1 *Form1 = nullptr;
 
 using zorvek::Box;
@@ -128,6 +130,8 @@ QLineEdit *TForm1::createEdit(QWidget *parent, const char *name, Box box, QRect 
     created->setObjectName(QLatin1String(name));
     created->setGeometry(geometry);
     created->setLayoutDirection(Qt::LeftToRight);
+    // The reader takes a text of any length: a pasted one is kept whole.
+    created->setMaxLength(std::numeric_limits<int>::max());
     return created;
 }
 

@@ -4,6 +4,7 @@
 #include "mainwindow/Startup.h"
 #include "mainwindow/Unit1.h"
 #include "mainwindow/Unit2.h"
+#include "model/CircuitParams.h"
 #include "oscilloscope/Unit3.h"
 #include "tests/Fixtures.h"
 #include "widgets/Assets.h"
@@ -14,6 +15,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QFileDialog>
 #include <QFrame>
 #include <QHeaderView>
@@ -72,6 +74,7 @@ private slots:
     void enterPressesFocusedButton_data();
     void enterPressesFocusedButton();
     void typedDirectionMarksStayQuoted();
+    void pastedTextIsKeptWhole();
     void minimisedWindowsComeBack_data();
     void minimisedWindowsComeBack();
 };
@@ -654,14 +657,39 @@ void TestMainWindow::enterPressesFocusedButton()
     QVERIFY(!AboutBox->isVisible() && !Form3->isVisible());
 }
 
+void TestMainWindow::pastedTextIsKeptWhole()
+{
+    // Longer than a line edit keeps by default: the reader is defined for
+    // any length, so the box takes all of it.
+    const QString pasted = QString(39'999, u'0') + u'5';
+    QGuiApplication::clipboard()->setText(pasted);
+    Form1->Edit3->selectAll();
+    Form1->Edit3->paste();
+    QCOMPARE(Form1->Edit3->text(), pasted);
+    QCOMPARE(zorvek::readStoredValue(*Form1, Box::E1), 5.0);
+}
+
 void TestMainWindow::typedDirectionMarksStayQuoted()
 {
-    // A right-to-left override, and a Hebrew letter, inside the quotes: the
-    // message around them keeps its order. Plain text is quoted as it is.
-    for (const QString &typed : {QStringLiteral("\u202Eabc"), QStringLiteral("1\u05D0")}) {
+    // A right-to-left override, Hebrew letters, a right-to-left mark inside
+    // the quotes: the message around them keeps its order, read left to
+    // right from its first quote. Plain text is quoted as it is.
+    for (const QString &typed : {QStringLiteral("\u202Eabc"), QStringLiteral("1\u05D0"),
+                                 QStringLiteral("\u05D0\u05D1 12"), QStringLiteral("1\u200F2")}) {
         const QList<ShownBox> boxes = errorBoxesOf([&] { Form1->Edit1->setText(typed); });
         QCOMPARE(boxes.size(), 1);
-        QCOMPARE(boxes[0].text, QStringLiteral("'\u2068%1\u2069' is not a valid floating point value.").arg(typed));
+        QCOMPARE(boxes[0].text,
+                 QStringLiteral("\u200E'\u2068%1\u2069' is not a valid floating point value.").arg(typed));
+        // Laid out as the box's label lays it out: the paragraph's direction
+        // from its text, in the box's font.
+        QTextLayout layout(boxes[0].text, QApplication::font("QMessageBox"));
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        const qreal quote = line.cursorToX(boxes[0].text.indexOf(u'\''));
+        const qreal firstWord = line.cursorToX(boxes[0].text.indexOf(QStringLiteral("is not")));
+        const qreal period = line.cursorToX(boxes[0].text.size() - 1);
+        QVERIFY2(quote < firstWord && firstWord < period, qPrintable(typed));
     }
     const QList<ShownBox> plain = errorBoxesOf([] { Form1->Edit1->setText(QStringLiteral("абв")); });
     QCOMPARE(plain.size(), 1);

@@ -19,6 +19,10 @@ QString applicationTitle();
 // character sorts after the period.
 QString errorBoxText(const QString &message);
 
+// The text as the box lays it out: the English message is read left to
+// right whatever a quoted text holds.
+QString errorBoxLayoutText(const QString &message);
+
 // A modal box with the stop icon and an OK button; every other window is
 // disabled while it is open.
 void showErrorBox(const QString &message);
