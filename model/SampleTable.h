@@ -3,14 +3,13 @@
 #include "model/Run.h"
 
 #include <cstddef>
-#include <span>
 #include <string>
 #include <string_view>
 
 // The samples of a completed run as CSV text, UTF-8: a header row, then one
 // row per sample with its time and the three state variables, each line
-// ended by '\n'. Numbers carry 17 significant digits, so that a reader gets
-// back the very doubles of the run.
+// ended by '\n'. Each number is the shortest text that reads back as the very
+// double of the run.
 namespace zorvek {
 
 class SampleTable {

@@ -151,10 +151,9 @@ void TestExports::readsBackBitForBit()
         const double expected[4] = {static_cast<double>(k) * step, columns.IL6[k], columns.IL7[k], columns.UC2[k]};
         for (int i = 0; i < 4; ++i) {
             const std::string field = QByteArray(fields[i]).replace(separator.c_str(), ".").toStdString();
-            // printf's %.17g, whatever the path that wrote it.
+            // The shortest text that reads back as the same double.
             char reference[32];
-            const auto written =
-                std::to_chars(reference, reference + sizeof reference, expected[i], std::chars_format::general, 17);
+            const auto written = std::to_chars(reference, reference + sizeof reference, expected[i]);
             QCOMPARE(field, std::string(reference, written.ptr));
             double value = 0;
             const auto read = std::from_chars(field.data(), field.data() + field.size(), value);
