@@ -1,17 +1,16 @@
 #pragma once
 
+#include "files/FilePath.h"
 #include "model/CircuitParams.h"
 #include "model/Runs.h"
 #include "scope/ScopeInputs.h"
-
-#include <QString>
 
 // zorvek --picture: a run of the boxes, drawn as the oscilloscope draws it,
 // written as PNG, SVG or BMP. Needs a QGuiApplication, on any platform.
 namespace zorvek::cli {
 
 struct PictureRequest {
-    QString path;
+    FilePath path;
     Signal signal = Signal::IL6;
     int gainPosition = kGainSlider.initial;   // as the gain slider
     int shiftPosition = kShiftSlider.initial; // as the shift slider

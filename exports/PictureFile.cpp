@@ -5,31 +5,37 @@
 #include "model/Errors.h"
 
 #include <QBuffer>
-#include <QFileInfo>
 #include <QPainter>
 #include <QSvgGenerator>
 
+#include <string>
+
 namespace zorvek {
 
-std::optional<PictureFormat> pictureFormatOf(const QString &path)
+std::optional<PictureFormat> pictureFormatOf(const FilePath &path)
 {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("png"))
+    const std::string &name = path.bytes();
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || name.find('/', dot) != std::string::npos)
+        return std::nullopt;
+    std::string suffix = name.substr(dot + 1);
+    for (char &c : suffix)
+        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (suffix == "png")
         return PictureFormat::Png;
-    if (suffix == QLatin1String("svg"))
+    if (suffix == "svg")
         return PictureFormat::Svg;
-    if (suffix == QLatin1String("bmp"))
+    if (suffix == "bmp")
         return PictureFormat::Bmp;
     return std::nullopt;
 }
 
-void savePicture(const QString &path, const QImage &raster, QSize logicalSize,
+void savePicture(const FilePath &path, const QImage &raster, QSize logicalSize,
                  const std::function<void(QPainter &)> &paint)
 {
     const auto format = pictureFormatOf(path);
     if (!format)
-        throw Error(
-            QStringLiteral("Cannot tell the picture format of \"%1\": use .png, .svg or .bmp").arg(path).toStdString());
+        throw Error("Cannot tell the picture format of \"" + path.bytes() + "\": use .png, .svg or .bmp");
     if (*format == PictureFormat::Bmp) {
         saveBmp(raster, path);
         return;

@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -16,7 +18,14 @@
 #include <QProcessEnvironment>
 
 #include <array>
+#include <cstring>
 #include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 using namespace zorvek;
 
@@ -24,19 +33,27 @@ namespace {
 
 // The program as it was built, started with no display at all.
 struct Finished {
-    int exitCode = -1;
+    int exitCode = -1; // -1: ended by a signal, or not at all
     QByteArray out;
     QByteArray err;
 };
 
-Finished runProgram(const QStringList &arguments, const QString &locale = QStringLiteral("C.UTF-8"))
+QProcessEnvironment programEnvironment(const QString &locale)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "LANG", "LC_NUMERIC"})
         environment.remove(QString::fromLatin1(name));
     environment.insert(QStringLiteral("LC_ALL"), locale);
+    return environment;
+}
+
+// folder: the working folder, the test's own when empty.
+Finished runProgram(const QStringList &arguments, const QString &locale = QStringLiteral("C.UTF-8"),
+                    const QString &folder = QString())
+{
     QProcess process;
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(programEnvironment(locale));
+    process.setWorkingDirectory(folder);
     process.start(QStringLiteral(ZORVEK_EXECUTABLE), arguments);
     Finished finished;
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
@@ -92,6 +109,39 @@ bool sameState(const QJsonObject &object, const CircuitState &state)
 
 const QStringList kStateKeys{QStringLiteral("IL6"), QStringLiteral("IL7"), QStringLiteral("UC2")};
 
+// The CSV text of a run of the boxes these point-separated options fill.
+QByteArray samplesCsv(const QStringList &pointSeparated, char decimalSeparator)
+{
+    SimulationState run;
+    RunTransient(run, Boxes(pointSeparated));
+    const SampleTable table(run, std::string(1, decimalSeparator));
+    std::string text;
+    table.appendHeader(text);
+    table.appendRows(text, 0, table.rowCount());
+    return QByteArray::fromStdString(text);
+}
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// What stands at the name given to --csv before the program runs.
+enum class CsvTarget { DeviceNode, Fifo, LinkLoop, LinkToFile, ReadOnlyFile };
+
 } // namespace
 
 class TestCli : public QObject {
@@ -112,6 +162,15 @@ private slots:
     void writesThePicture();
     void pictureFailures_data();
     void pictureFailures();
+    void csvOverWhatIsThere_data();
+    void csvOverWhatIsThere();
+    void csvToStandardOutput();
+    void fileNamesAreBytes_data();
+    void fileNamesAreBytes();
+    void windowsNeedADisplay_data();
+    void windowsNeedADisplay();
+    void qtOptionsReachQt_data();
+    void qtOptionsReachQt();
 };
 
 void TestCli::printsTheAnalysis_data()
@@ -246,6 +305,27 @@ void TestCli::failuresExitWithTheirMessage_data()
     QTest::newRow("box without --analysis") << QStringList{"--L6", "0.2"} << 2 << QByteArray("zorvek: --L6 needs");
     QTest::newRow("run without --analysis") << QStringList{"--run"} << 2 << QByteArray("zorvek: --run goes with");
     QTest::newRow("stray argument") << QStringList{"--analysis", "now"} << 2 << QByteArray("zorvek: ");
+    // Arguments that are no options never open the windows.
+    QTest::newRow("a word alone") << QStringList{"foo"} << 2 << QByteArray("zorvek: Unexpected argument 'foo'.\n");
+    QTest::newRow("an unknown letter alone") << QStringList{"-x"} << 2 << QByteArray("zorvek: Unknown option 'x'.\n");
+    QTest::newRow("a dash alone") << QStringList{"-"} << 2 << QByteArray("zorvek: Unexpected argument '-'.\n");
+    QTest::newRow("after --, an option is an argument")
+        << QStringList{"--analysis", "--", "--run"} << 2 << QByteArray("zorvek: Unexpected argument '--run'.\n");
+    QTest::newRow("an option as another's value")
+        << QStringList{"--csv", "--analysis"} << 2 << QByteArray("zorvek: Missing value after '--csv'.\n");
+    QTest::newRow("letters as a box's value")
+        << QStringList{"--analysis", "--E1", "-hv"} << 2 << QByteArray("zorvek: Missing value after '--E1'.\n");
+    QTest::newRow("an option as the value of Qt's")
+        << QStringList{"-style", "--analysis"} << 2 << QByteArray("zorvek: Missing value after '-style'.\n");
+    QTest::newRow("Qt's option with a command") << QStringList{"--analysis", "-style", "fusion"} << 2
+                                                << QByteArray("zorvek: -style goes with the windows only.\n");
+    QTest::newRow("Qt's option without its value")
+        << QStringList{"-platform"} << 2 << QByteArray("zorvek: Missing value after '-platform'.\n");
+    // Values reach the reader as typed.
+    // (QString::fromUtf8 would drop the mark itself.)
+    QTest::newRow("a leading byte order mark is kept")
+        << QStringList{"--analysis", "--E1", QChar(0xFEFF) + QStringLiteral("60")} << 1
+        << QByteArray("'\u2068\uFEFF60\u2069' is not a valid floating point value.\n");
 }
 
 void TestCli::failuresExitWithTheirMessage()
@@ -294,11 +374,7 @@ void TestCli::savesTheSamples()
     pointSeparated.replaceInStrings(QStringLiteral(","), QStringLiteral("."));
     SimulationState run;
     RunTransient(run, Boxes(pointSeparated));
-    const SampleTable table(run, std::string(1, decimalSeparator));
-    std::string expected;
-    table.appendHeader(expected);
-    table.appendRows(expected, 0, table.rowCount());
-    QCOMPARE(text, QByteArray::fromStdString(expected));
+    QCOMPARE(text, samplesCsv(pointSeparated, decimalSeparator));
 
     const QList<QByteArray> lines = text.split('\n');
     QCOMPARE(lines.size(), qsizetype(run.LastIndex) + 3); // the header, the samples, nothing after the last end
@@ -362,13 +438,15 @@ void TestCli::versionAndHelp()
     QCOMPARE(version.exitCode, 0);
     QCOMPARE(version.out, QByteArray("zorvek 1.1\n"));
 
-    for (const char *asked : {"--help", "--help-all"}) {
+    // Letters after one dash are options each, as -h and -v.
+    for (const char *asked : {"--help", "--help-all", "-h", "-hv"}) {
         const Finished help = runProgram({QString::fromLatin1(asked)});
         QCOMPARE(help.exitCode, 0);
         for (const char *option : {"--analysis", "--run",    "--E1",   "--L6",    "--R3",     "--C2",      "--R4",
                                    "--L7",       "--R6",     "--I8",   "--step",  "--time",   "--version", "--csv",
                                    "--picture",  "--signal", "--gain", "--shift", "--legend", "--exact"})
             QVERIFY2(help.out.contains(option), option);
+        QVERIFY(help.out.contains("('-':\n                      standard output)"));
     }
 }
 
@@ -439,6 +517,205 @@ void TestCli::pictureFailures()
     QCOMPARE(finished.exitCode, exitCode);
     QVERIFY2(QString::fromUtf8(finished.err).contains(message), finished.err.constData());
     QVERIFY(QDir(folder.path()).isEmpty());
+}
+
+void TestCli::csvOverWhatIsThere_data()
+{
+    QTest::addColumn<CsvTarget>("target");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("error");
+    QTest::newRow("device node, as root") << CsvTarget::DeviceNode << 0 << QByteArray();
+    QTest::newRow("FIFO") << CsvTarget::Fifo << 0 << QByteArray();
+    QTest::newRow("loop of links") << CsvTarget::LinkLoop << 1
+                                   << QByteArray("Cannot create file \"a.csv\". Too many levels of symbolic links.\n");
+    QTest::newRow("link to a file") << CsvTarget::LinkToFile << 0 << QByteArray();
+    QTest::newRow("file of mode 0444, as root") << CsvTarget::ReadOnlyFile << 0 << QByteArray();
+}
+
+void TestCli::csvOverWhatIsThere()
+{
+    QFETCH(CsvTarget, target);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, error);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("a.csv"));
+    const QString other = dir.filePath(QStringLiteral("b.csv"));
+    const QByteArray name = QFile::encodeName(path);
+    const QByteArray old("the old samples");
+    QProcess reader;
+    switch (target) {
+    case CsvTarget::DeviceNode:
+        // The null device's numbers, as `mknod n c 1 3`.
+        if (mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            QSKIP("making a device node needs root");
+        break;
+    case CsvTarget::Fifo:
+        QCOMPARE(mkfifo(name.constData(), 0644), 0);
+        reader.setStandardOutputFile(other);
+        reader.start(QStringLiteral("cat"), {path});
+        QVERIFY(reader.waitForStarted());
+        break;
+    case CsvTarget::LinkLoop:
+        QCOMPARE(symlink("b.csv", name.constData()), 0);
+        QCOMPARE(symlink("a.csv", QFile::encodeName(other).constData()), 0);
+        break;
+    case CsvTarget::LinkToFile:
+        writeFile(other, old);
+        QVERIFY(QFile::setPermissions(other, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        QCOMPARE(symlink("b.csv", name.constData()), 0);
+        break;
+    case CsvTarget::ReadOnlyFile:
+        if (geteuid() != 0)
+            QSKIP("only root writes a file of mode 0444");
+        writeFile(path, old);
+        QCOMPARE(chmod(name.constData(), 0444), 0);
+        break;
+    }
+    struct stat before {};
+    QCOMPARE(lstat(name.constData(), &before), 0);
+    struct stat beforeFollowed {};
+    const bool regular = stat(name.constData(), &beforeFollowed) == 0 && S_ISREG(beforeFollowed.st_mode);
+    const QStringList entriesBefore = entriesOf(dir.path());
+
+    const QStringList options{"--time", "0.01"};
+    const Finished finished =
+        runProgram(QStringList{"--csv", "a.csv"} + options, QStringLiteral("C.UTF-8"), dir.path());
+    QCOMPARE(finished.exitCode, exitCode);
+    QCOMPARE(finished.out, QByteArray());
+    QCOMPARE(finished.err, error);
+
+    // The name still stands for what it stood for: a device or a pipe is
+    // written, not replaced; a link stays a link; a file keeps its mode.
+    struct stat after {};
+    QCOMPARE(lstat(name.constData(), &after), 0);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(entriesOf(dir.path()), entriesBefore);
+    if (!S_ISREG(before.st_mode))
+        QCOMPARE(after.st_ino, before.st_ino);
+    if (regular) {
+        struct stat afterFollowed {};
+        QCOMPARE(stat(name.constData(), &afterFollowed), 0);
+        QCOMPARE(afterFollowed.st_mode, beforeFollowed.st_mode);
+        QCOMPARE(readAll(path), exitCode == 0 ? samplesCsv(options, '.') : old);
+    }
+    if (target == CsvTarget::Fifo) {
+        if (!reader.waitForFinished(10000))
+            reader.kill();
+        QCOMPARE(readAll(other), samplesCsv(options, '.'));
+    }
+}
+
+void TestCli::csvToStandardOutput()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QStringList options{"--time", "0.01", "--R6", "12.5"};
+    const Finished finished = runProgram(QStringList{"--csv", "-"} + options, QStringLiteral("C.UTF-8"), dir.path());
+    QCOMPARE(finished.exitCode, 0);
+    QCOMPARE(finished.err, QByteArray());
+    QCOMPARE(finished.out, samplesCsv(options, '.'));
+    QCOMPARE(entriesOf(dir.path()), QStringList());
+}
+
+void TestCli::fileNamesAreBytes_data()
+{
+    QTest::addColumn<QString>("name"); // as printf(1) makes it from octal escapes
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("error");
+    QTest::newRow("created with its bytes") << "\\377\\376.csv" << 0 << QByteArray();
+}
+
+void TestCli::fileNamesAreBytes()
+{
+    QFETCH(QString, name);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, error);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // QProcess hands on arguments as UTF-8; the shell makes any bytes.
+    QProcess shell;
+    shell.setProcessEnvironment(programEnvironment(QStringLiteral("C.UTF-8")));
+    shell.setWorkingDirectory(dir.path());
+    shell.start(QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"), QStringLiteral("exec \"$0\" --time 0.01 --csv \"$(printf '%1')\"").arg(name),
+                 QStringLiteral(ZORVEK_EXECUTABLE)});
+    QVERIFY(shell.waitForFinished(120000));
+    QCOMPARE(shell.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(shell.exitCode(), exitCode);
+    QCOMPARE(shell.readAllStandardError(), error);
+    // QDir cannot list a name that is no UTF-8: the folder's names as bytes.
+    std::vector<std::string> names;
+    DIR *listing = opendir(QFile::encodeName(dir.path()).constData());
+    QVERIFY(listing);
+    while (const dirent *entry = readdir(listing)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    }
+    closedir(listing);
+    const std::string file = "\xff\xfe.csv";
+    QCOMPARE(names, exitCode == 0 ? std::vector<std::string>{file} : std::vector<std::string>());
+    if (exitCode == 0) {
+        const std::string path = QFile::encodeName(dir.path()).toStdString() + '/' + file;
+        struct stat status {};
+        QCOMPARE(stat(path.c_str(), &status), 0);
+        QVERIFY(S_ISREG(status.st_mode) && status.st_size > 0);
+        QCOMPARE(unlink(path.c_str()), 0); // which QTemporaryDir could not name
+    }
+}
+
+void TestCli::windowsNeedADisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("no arguments") << QStringList();
+    QTest::newRow("Qt's -style") << QStringList{"-style", "fusion"};
+    QTest::newRow("Qt's --geometry") << QStringList{"--geometry", "300x200"};
+    QTest::newRow("Qt's -reverse and -stylesheet=") << QStringList{"-reverse", "-stylesheet=a.qss"};
+}
+
+void TestCli::windowsNeedADisplay()
+{
+    QFETCH(QStringList, arguments);
+    const Finished finished = runProgram(arguments);
+    QCOMPARE(finished.exitCode, 1);
+    QCOMPARE(finished.out, QByteArray());
+    QVERIFY2(finished.err.startsWith("zorvek: no display") && finished.err.count('\n') == 1 &&
+                 finished.err.endsWith('\n'),
+             finished.err.constData());
+}
+
+void TestCli::qtOptionsReachQt_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("qtSays"); // on standard error, when Qt has the option
+    QTest::newRow("-platform") << QStringList{"-platform", "offscreen"} << QByteArray();
+    QTest::newRow("--platform and -style")
+        << QStringList{"--platform", "offscreen", "-style", "nosuchstyle"} << QByteArray("nosuchstyle");
+    QTest::newRow("-platform, --style= and -geometry")
+        << QStringList{"-platform", "offscreen", "--style=otherstyle", "-geometry", "300x200"}
+        << QByteArray("otherstyle");
+}
+
+void TestCli::qtOptionsReachQt()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, qtSays);
+    // Without a display, only a platform that Qt was given opens the
+    // windows; they stay open until the program is ended. Killed, it leaves
+    // its settings folder in the temporary folder: one of the test's own.
+    const QTemporaryDir temporary;
+    QProcessEnvironment environment = programEnvironment(QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("TMPDIR"), temporary.path());
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(ZORVEK_EXECUTABLE), arguments);
+    QVERIFY(program.waitForStarted());
+    const bool ended = program.waitForFinished(1500);
+    program.kill();
+    QVERIFY(program.waitForFinished());
+    const QByteArray err = program.readAllStandardError();
+    QVERIFY2(!ended, err.constData());
+    QVERIFY2(err.contains(qtSays), err.constData());
 }
 
 QTEST_APPLESS_MAIN(TestCli)
