@@ -14,7 +14,6 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QLocale>
 
 #include <algorithm>
@@ -62,17 +61,18 @@ BoxTexts optionBoxes(const GivenOptions &given, const std::vector<QCommandLineOp
     return boxes;
 }
 
-// What a door is handed: the options given, the boxes they filled and the
-// owner of the runs.
+// What a door is handed: the options given, the boxes they filled, the owner
+// of the runs and the program's path for Qt's application.
 struct Invocation {
     const GivenOptions &given;
     const ParameterSource &boxes;
     Runs &runs;
+    char *programPath;
 };
 
 // A door: the option that chooses it, the options that only it reads, and
 // what it does. Throws Error for a failure, UsageError for a misuse. A door
-// that paints runs under a QGuiApplication; the others under a
+// that paints makes its own application; the others run under a
 // QCoreApplication.
 struct Door {
     QCommandLineOption option;
@@ -183,7 +183,7 @@ std::vector<Door> makeDoors()
                                                       .options = {.exactSolution = given.isSet(exact),
                                                                   .legend = given.isSet(legend),
                                                                   .cursors = {}}};
-                         writeScopePicture(invocation.runs, invocation.boxes, request);
+                         writeScopePicture(invocation.runs, invocation.boxes, request, invocation.programPath);
                      },
                      true});
     // The same save as the window's, with the same separator: the user's.
@@ -323,16 +323,11 @@ std::optional<int> run(int &argc, char *argv[], Runs &runs)
 
         const Door &door = chosenDoor(given, doors, boxOptions);
         const BoxTexts boxes = optionBoxes(given, boxOptions);
-        // A picture is painted with fonts, which need Qt Gui: on its offscreen
-        // platform, so that no display is needed and no window opens.
         int qtArgc = 1;
         std::array<char *, 2> qtArgv{programPath, nullptr};
-        if (door.paints)
-            qputenv("QT_QPA_PLATFORM", "offscreen");
         const std::unique_ptr<QCoreApplication> application =
-            door.paints ? std::make_unique<QGuiApplication>(qtArgc, qtArgv.data())
-                        : std::make_unique<QCoreApplication>(qtArgc, qtArgv.data());
-        door.enter({given, boxes, runs});
+            door.paints ? nullptr : std::make_unique<QCoreApplication>(qtArgc, qtArgv.data());
+        door.enter({given, boxes, runs, programPath});
         return 0;
     } catch (const UsageError &error) {
         writeError({program + ": " + error.message(), "Try '" + program + " --help' for more information."});

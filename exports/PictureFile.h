@@ -19,10 +19,12 @@ enum class PictureFormat { Png, Svg, Bmp };
 std::optional<PictureFormat> pictureFormatOf(const FilePath &path);
 
 // Writes the picture through a SaveFile, so that a failure leaves an old file
-// as it was. PNG and BMP take raster (PNG at its pixel ratio); SVG
-// is drawn by paint, in logical pixels of the given size, so that lines stay
-// lines and labels stay text. Throws FileCreateError, or Error for a path
-// without a known extension.
+// as it was. PNG and BMP take raster (PNG at its pixel ratio); SVG is drawn by
+// paint, in logical pixels of the given size, so that lines stay lines and
+// labels stay text. The whole file is made in memory first. Throws
+// FileCreateError; OutOfMemoryError when the raster is null or memory runs
+// out while the picture is drawn or encoded; Error for a path without a known
+// extension.
 void savePicture(const FilePath &path, const QImage &raster, QSize logicalSize,
                  const std::function<void(QPainter &)> &paint);
 

@@ -8,8 +8,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,10 +21,12 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -31,29 +35,39 @@ using namespace zorvek;
 
 namespace {
 
-// The program as it was built, started with no display at all.
+// The program as it was built, started with no display and no runtime
+// folder at all, as from cron, with a temporary folder of its own.
 struct Finished {
     int exitCode = -1; // -1: ended by a signal, or not at all
     QByteArray out;
     QByteArray err;
+    QStringList leftInTemporaryFolder;
 };
 
 QProcessEnvironment programEnvironment(const QString &locale)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "LANG", "LC_NUMERIC"})
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "LANG", "LC_NUMERIC", "XDG_RUNTIME_DIR"})
         environment.remove(QString::fromLatin1(name));
     environment.insert(QStringLiteral("LC_ALL"), locale);
     return environment;
 }
 
-// folder: the working folder, the test's own when empty.
+// folder: the working folder, the test's own when empty; addressLimit: as
+// prlimit --as sets it.
 Finished runProgram(const QStringList &arguments, const QString &locale = QStringLiteral("C.UTF-8"),
-                    const QString &folder = QString())
+                    const QString &folder = QString(), rlim_t addressLimit = RLIM_INFINITY)
 {
+    const QTemporaryDir temporary;
+    QProcessEnvironment environment = programEnvironment(locale);
+    environment.insert(QStringLiteral("TMPDIR"), temporary.path());
     QProcess process;
-    process.setProcessEnvironment(programEnvironment(locale));
+    process.setProcessEnvironment(environment);
     process.setWorkingDirectory(folder);
+    process.setChildProcessModifier([addressLimit] {
+        const rlimit address{addressLimit, addressLimit};
+        setrlimit(RLIMIT_AS, &address);
+    });
     process.start(QStringLiteral(ZORVEK_EXECUTABLE), arguments);
     Finished finished;
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
@@ -61,6 +75,8 @@ Finished runProgram(const QStringList &arguments, const QString &locale = QStrin
     finished.exitCode = process.exitCode();
     finished.out = process.readAllStandardOutput();
     finished.err = process.readAllStandardError();
+    finished.leftInTemporaryFolder =
+        QDir(temporary.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     return finished;
 }
 
@@ -142,6 +158,36 @@ void writeFile(const QString &path, const QByteArray &bytes)
 // What stands at the name given to --csv before the program runs.
 enum class CsvTarget { DeviceNode, Fifo, LinkLoop, LinkToFile, ReadOnlyFile };
 
+// A picture as the program writes it: the oscilloscope's size, or an SVG
+// document read to its end.
+bool isWholePicture(const QString &file, const QByteArray &bytes)
+{
+    if (file.endsWith(QLatin1String(".svg"))) {
+        QXmlStreamReader xml(bytes);
+        bool svg = false;
+        while (!xml.atEnd()) {
+            if (xml.readNext() == QXmlStreamReader::StartElement && !svg)
+                svg = xml.name() == QLatin1String("svg");
+        }
+        return svg && !xml.hasError();
+    }
+    return QImage::fromData(bytes).size() == QSize(517, 323);
+}
+
+constexpr rlim_t kLimitStep = rlim_t{256} << 10;
+
+// The least address-space limit, in steps of kLimitStep between low (too
+// little) and high (enough), at which the program does what ok says.
+template <typename Ok>
+rlim_t leastLimit(rlim_t low, rlim_t high, Ok ok)
+{
+    while (high - low > kLimitStep) {
+        const rlim_t middle = low + (high - low) / 2 / kLimitStep * kLimitStep;
+        (ok(middle) ? high : low) = middle;
+    }
+    return high;
+}
+
 } // namespace
 
 class TestCli : public QObject {
@@ -171,6 +217,14 @@ private slots:
     void windowsNeedADisplay();
     void qtOptionsReachQt_data();
     void qtOptionsReachQt();
+    void pictureUnderAddressLimits_data();
+    void pictureUnderAddressLimits();
+
+private:
+    // The least limits at which the program reaches main, and at which it
+    // writes each kind of picture, found once.
+    std::optional<rlim_t> m_mainLimit;
+    QHash<QString, rlim_t> m_pictureLimit;
 };
 
 void TestCli::printsTheAnalysis_data()
@@ -298,8 +352,8 @@ void TestCli::failuresExitWithTheirMessage_data()
     QTest::newRow("run with zero inductance")
         << QStringList{"--analysis", "--run", "--L7", "0"} << 1 << QByteArray("Floating point division by zero.\n");
     QTest::newRow("run with no samples") << QStringList{"--analysis", "--run", "--time", "0.00000001"} << 1
-                                         << QByteArray(
-                                                "Analysis time is too short for the integration step: no samples.\n");
+                                         << QByteArray("Analysis time is too short for the integration step: no "
+                                                       "samples.\n");
     QTest::newRow("unknown option") << QStringList{"--analysis", "--L9", "1"} << 2 << QByteArray("zorvek: ");
     QTest::newRow("missing value") << QStringList{"--analysis", "--L6"} << 2 << QByteArray("zorvek: ");
     QTest::newRow("box without --analysis") << QStringList{"--L6", "0.2"} << 2 << QByteArray("zorvek: --L6 needs");
@@ -340,6 +394,7 @@ void TestCli::failuresExitWithTheirMessage()
         QCOMPARE(finished.err, message);
     else
         QVERIFY2(finished.err.startsWith(message) && finished.err.contains("--help"), finished.err.constData());
+    QCOMPARE(finished.leftInTemporaryFolder, QStringList());
 }
 
 void TestCli::savesTheSamples_data()
@@ -377,7 +432,8 @@ void TestCli::savesTheSamples()
     QCOMPARE(text, samplesCsv(pointSeparated, decimalSeparator));
 
     const QList<QByteArray> lines = text.split('\n');
-    QCOMPARE(lines.size(), qsizetype(run.LastIndex) + 3); // the header, the samples, nothing after the last end
+    QCOMPARE(lines.size(),
+             qsizetype(run.LastIndex) + 3); // the header, the samples, nothing after the last end
     QCOMPARE(lines[0].count(fieldSeparator), 3);
     const char otherSeparator = decimalSeparator == ',' ? '.' : ',';
     const QList<QByteArray> last = lines[lines.size() - 2].split(fieldSeparator);
@@ -471,6 +527,10 @@ void TestCli::writesThePicture()
     const Finished finished = runProgram(QStringList{"--picture", path} + options);
     QCOMPARE(finished.exitCode, 0);
     QCOMPARE(finished.out, QByteArray());
+    // Nothing on standard error, and no runtime folder left, without one
+    // from the session.
+    QCOMPARE(finished.err, QByteArray());
+    QCOMPARE(finished.leftInTemporaryFolder, QStringList());
     QFile written(path);
     QVERIFY(written.open(QIODevice::ReadOnly));
     const QByteArray bytes = written.readAll();
@@ -527,7 +587,8 @@ void TestCli::csvOverWhatIsThere_data()
     QTest::newRow("device node, as root") << CsvTarget::DeviceNode << 0 << QByteArray();
     QTest::newRow("FIFO") << CsvTarget::Fifo << 0 << QByteArray();
     QTest::newRow("loop of links") << CsvTarget::LinkLoop << 1
-                                   << QByteArray("Cannot create file \"a.csv\". Too many levels of symbolic links.\n");
+                                   << QByteArray("Cannot create file \"a.csv\". Too many levels of symbolic "
+                                                 "links.\n");
     QTest::newRow("link to a file") << CsvTarget::LinkToFile << 0 << QByteArray();
     QTest::newRow("file of mode 0444, as root") << CsvTarget::ReadOnlyFile << 0 << QByteArray();
 }
@@ -716,6 +777,68 @@ void TestCli::qtOptionsReachQt()
     const QByteArray err = program.readAllStandardError();
     QVERIFY2(!ended, err.constData());
     QVERIFY2(err.contains(qtSays), err.constData());
+}
+
+void TestCli::pictureUnderAddressLimits_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("fromMain"); // the limit above main's least one, or
+                                        // else below the picture's
+    QTest::addColumn<int>("kibibytes");
+    for (const char *file : {"scope.png", "scope.svg", "scope.bmp"}) {
+        for (const int above : {0, 256, 512, 1024, 4096, 16384})
+            QTest::addRow("%s, %d KiB above main's least", file, above) << file << true << above;
+        for (const int below : {256, 512, 768, 1024, 1536, 2048, 3072, 4096, 8192})
+            QTest::addRow("%s, %d KiB below the picture's least", file, below) << file << false << -below;
+        QTest::addRow("%s, at the picture's least", file) << file << false << 0;
+    }
+}
+
+void TestCli::pictureUnderAddressLimits()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the sanitizer's shadow memory needs all the address space");
+#endif
+    QFETCH(QString, file);
+    QFETCH(bool, fromMain);
+    QFETCH(int, kibibytes);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(file);
+    const QStringList arguments{"--picture", path, "--exact", "--legend", "--time", "0.1"};
+    constexpr rlim_t kEnough = rlim_t{4} << 30;
+    // Below main's least limit the program does not even start (the loader,
+    // or a library's static data); that is out of the program's hands.
+    if (!m_mainLimit)
+        m_mainLimit = leastLimit(16 * kLimitStep, kEnough, [](rlim_t limit) {
+            return runProgram({"--version"}, QStringLiteral("C.UTF-8"), QString(), limit).exitCode == 0;
+        });
+    if (!m_pictureLimit.contains(file)) {
+        m_pictureLimit[file] = leastLimit(*m_mainLimit, kEnough, [&](rlim_t limit) {
+            const Finished finished = runProgram(arguments, QStringLiteral("C.UTF-8"), QString(), limit);
+            return finished.exitCode == 0 && isWholePicture(file, readAll(path));
+        });
+    }
+    const auto base = static_cast<long long>(fromMain ? *m_mainLimit : m_pictureLimit[file]);
+    const auto limit = static_cast<rlim_t>(base + kibibytes * 1024LL);
+    if (limit < *m_mainLimit)
+        QSKIP("the program needs less for the picture than this below it");
+
+    const QByteArray old("the old picture");
+    writeFile(path, old);
+    const Finished finished = runProgram(arguments, QStringLiteral("C.UTF-8"), QString(), limit);
+    QVERIFY2(finished.exitCode == 0 || finished.exitCode == 1, finished.err.constData());
+    if (finished.exitCode == 1) {
+        QCOMPARE(finished.err, QByteArray("Out of memory.\n"));
+        QCOMPARE(readAll(path), old);
+    } else {
+        QCOMPARE(finished.err, QByteArray());
+        QVERIFY(isWholePicture(file, readAll(path)));
+    }
+    QCOMPARE(entriesOf(folder.path()), QStringList{file});
+    // The least limit found is enough again.
+    if (!fromMain && kibibytes == 0)
+        QCOMPARE(finished.exitCode, 0);
 }
 
 QTEST_APPLESS_MAIN(TestCli)
