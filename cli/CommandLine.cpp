@@ -87,14 +87,57 @@ void writeOut(const std::string &text)
     std::fflush(stdout);
 }
 
-// The one way to standard error: each line as it is.
+// Bytes of controls (C0, DEL, C1) and bytes that are no UTF-8, as \xNN, so
+// that no text from the arguments or the system can drive the terminal.
+std::string escapedControls(std::string_view text)
+{
+    std::string shown;
+    const auto escape = [&shown](std::string_view bytes) {
+        for (const char byte : bytes) {
+            std::array<char, 5> escaped{};
+            std::snprintf(escaped.data(), escaped.size(), "\\x%02x", static_cast<unsigned char>(byte));
+            shown += escaped.data();
+        }
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80   ? 1
+                                   : lead < 0xC2 ? 0
+                                   : lead < 0xE0 ? 2
+                                   : lead < 0xF0 ? 3
+                                   : lead < 0xF5 ? 4
+                                                 : 0;
+        bool valid = length > 0 && i + length <= text.size();
+        for (std::size_t k = 1; valid && k < length; ++k)
+            valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+        if (valid && length > 2) {
+            // No overlong forms, no surrogates, nothing beyond U+10FFFF.
+            const auto second = static_cast<unsigned char>(text[i + 1]);
+            valid = !(lead == 0xE0 && second < 0xA0) && !(lead == 0xED && second >= 0xA0) &&
+                    !(lead == 0xF0 && second < 0x90) && !(lead == 0xF4 && second >= 0x90);
+        }
+        if (!valid) {
+            escape(text.substr(i, 1));
+            ++i;
+            continue;
+        }
+        const bool control =
+            lead < 0x20 || lead == 0x7F || (lead == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0);
+        if (control)
+            escape(text.substr(i, length));
+        else
+            shown.append(text.substr(i, length));
+        i += length;
+    }
+    return shown;
+}
+
+// The one way to standard error: each line with its controls escaped.
 void writeError(std::initializer_list<std::string_view> lines)
 {
     std::string text;
-    for (const std::string_view line : lines) {
-        text += line;
-        text += '\n';
-    }
+    for (const std::string_view line : lines)
+        text += escapedControls(line) + '\n';
     std::fputs(text.c_str(), stderr);
 }
 

@@ -375,11 +375,23 @@ void TestCli::failuresExitWithTheirMessage_data()
                                                 << QByteArray("zorvek: -style goes with the windows only.\n");
     QTest::newRow("Qt's option without its value")
         << QStringList{"-platform"} << 2 << QByteArray("zorvek: Missing value after '-platform'.\n");
-    // Values reach the reader as typed.
+    // Values reach the reader as typed; what they hold reaches the terminal
+    // as text, never as controls.
     // (QString::fromUtf8 would drop the mark itself.)
     QTest::newRow("a leading byte order mark is kept")
         << QStringList{"--analysis", "--E1", QChar(0xFEFF) + QStringLiteral("60")} << 1
         << QByteArray("'\u2068\uFEFF60\u2069' is not a valid floating point value.\n");
+    QTest::newRow("escape and carriage return")
+        << QStringList{"--analysis", "--E1", "1\x1b[31m2\r"} << 1
+        << QByteArray("'1\\x1b[31m2\\x0d' is not a valid floating point value.\n");
+    QTest::newRow("C1 control, DEL, tab and line feed")
+        << QStringList{"--analysis", "--L6", "1\u009b2\x7f\t\n"} << 1
+        << QByteArray("'1\\xc2\\x9b2\\x7f\\x09\\x0a' is not a valid floating point value.\n");
+    QTest::newRow("control in a path") << QStringList{"--csv", "/nonexistent/\x1b]0;owned\x07.csv"} << 1
+                                       << QByteArray("Cannot create file \"/nonexistent/\\x1b]0;owned\\x07.csv\". No "
+                                                     "such file or directory.\n");
+    QTest::newRow("control in a usage error")
+        << QStringList{"--analysis", "\x1b[2J"} << 2 << QByteArray("zorvek: Unexpected argument '\\x1b[2J'.\n");
 }
 
 void TestCli::failuresExitWithTheirMessage()
@@ -685,6 +697,9 @@ void TestCli::fileNamesAreBytes_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QByteArray>("error");
     QTest::newRow("created with its bytes") << "\\377\\376.csv" << 0 << QByteArray();
+    QTest::newRow("shown with its bytes") << "/nonexistent/\\377\\376.csv" << 1
+                                          << QByteArray("Cannot create file \"/nonexistent/\\xff\\xfe.csv\". No such "
+                                                        "file or directory.\n");
 }
 
 void TestCli::fileNamesAreBytes()
