@@ -1,5 +1,5 @@
 // The CSV file of a default run against writing the same bytes from memory,
-// both through QSaveFile into one temporary folder. Usage: bench_export [rounds]
+// both through SaveFile into one temporary folder. Usage: bench_export [rounds]
 #include "bench/BenchHarness.h"
 #include "exports/SampleFile.h"
 #include "files/SaveFile.h"

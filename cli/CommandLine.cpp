@@ -1,8 +1,10 @@
 #include "cli/CommandLine.h"
 
 #include "cli/AnalysisJson.h"
+#include "cli/Options.h"
 #include "cli/PictureCommand.h"
 #include "exports/SampleFile.h"
+#include "files/FilePath.h"
 #include "model/AnalysisReport.h"
 #include "model/CircuitParams.h"
 #include "model/Errors.h"
@@ -12,34 +14,22 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QLocale>
-#include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <memory>
-#include <new>
+#include <span>
 #include <string>
-#include <utility>
+#include <string_view>
 #include <vector>
 
 namespace zorvek::cli {
 namespace {
-
-// A failure that the user's arguments caused, shown with a hint at --help.
-class UsageError : public std::exception {
-public:
-    explicit UsageError(QString message) : m_message(std::move(message)) {}
-    const QString &message() const { return m_message; }
-    const char *what() const noexcept override { return "usage error"; }
-
-private:
-    QString m_message;
-};
 
 // One option per parameter box, in the listing order; its value is the text
 // as typed in the box.
@@ -60,32 +50,35 @@ std::vector<QCommandLineOption> makeBoxOptions()
 
 // The boxes as the options fill them: a missing option leaves the box's
 // default text, written with the user's separator as the main window does.
-BoxTexts optionBoxes(const QCommandLineParser &parser, const std::vector<QCommandLineOption> &options)
+BoxTexts optionBoxes(const GivenOptions &given, const std::vector<QCommandLineOption> &options)
 {
     BoxTexts boxes;
     boxes.separator = QLocale::system().decimalPoint().toStdString();
     for (std::size_t i = 0; i < kListingOrder.size(); ++i) {
         const Box box = kListingOrder[i];
-        boxes[box] =
-            parser.isSet(options[i]) ? parser.value(options[i]).toStdString() : defaultBoxText(box, boxes.separator);
+        boxes[box] = given.isSet(options[i]) ? given.value(options[i]) : defaultBoxText(box, boxes.separator);
     }
     return boxes;
 }
 
-// What a door is handed: the parsed command line, the boxes it filled and
-// the owner of the runs.
+// What a door is handed: the options given, the boxes they filled, the owner
+// of the runs and the program's path for Qt's application.
 struct Invocation {
-    const QCommandLineParser &parser;
+    const GivenOptions &given;
     const ParameterSource &boxes;
     Runs &runs;
+    char *programPath;
 };
 
 // A door: the option that chooses it, the options that only it reads, and
-// what it does. Throws Error for a failure, UsageError for a misuse.
+// what it does. Throws Error for a failure, UsageError for a misuse. A door
+// that paints makes its own application; the others run under a
+// QCoreApplication.
 struct Door {
     QCommandLineOption option;
     std::vector<QCommandLineOption> ownOptions;
     std::function<void(const Invocation &)> enter;
+    bool paints = false;
 };
 
 void writeOut(const std::string &text)
@@ -94,7 +87,59 @@ void writeOut(const std::string &text)
     std::fflush(stdout);
 }
 
-void writeError(const QString &text) { std::fputs(text.toUtf8().constData(), stderr); }
+// Bytes of controls (C0, DEL, C1) and bytes that are no UTF-8, as \xNN, so
+// that no text from the arguments or the system can drive the terminal.
+std::string escapedControls(std::string_view text)
+{
+    std::string shown;
+    const auto escape = [&shown](std::string_view bytes) {
+        for (const char byte : bytes) {
+            std::array<char, 5> escaped{};
+            std::snprintf(escaped.data(), escaped.size(), "\\x%02x", static_cast<unsigned char>(byte));
+            shown += escaped.data();
+        }
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80   ? 1
+                                   : lead < 0xC2 ? 0
+                                   : lead < 0xE0 ? 2
+                                   : lead < 0xF0 ? 3
+                                   : lead < 0xF5 ? 4
+                                                 : 0;
+        bool valid = length > 0 && i + length <= text.size();
+        for (std::size_t k = 1; valid && k < length; ++k)
+            valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+        if (valid && length > 2) {
+            // No overlong forms, no surrogates, nothing beyond U+10FFFF.
+            const auto second = static_cast<unsigned char>(text[i + 1]);
+            valid = !(lead == 0xE0 && second < 0xA0) && !(lead == 0xED && second >= 0xA0) &&
+                    !(lead == 0xF0 && second < 0x90) && !(lead == 0xF4 && second >= 0x90);
+        }
+        if (!valid) {
+            escape(text.substr(i, 1));
+            ++i;
+            continue;
+        }
+        const bool control =
+            lead < 0x20 || lead == 0x7F || (lead == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0);
+        if (control)
+            escape(text.substr(i, length));
+        else
+            shown.append(text.substr(i, length));
+        i += length;
+    }
+    return shown;
+}
+
+// The one way to standard error: each line with its controls escaped.
+void writeError(std::initializer_list<std::string_view> lines)
+{
+    std::string text;
+    for (const std::string_view line : lines)
+        text += escapedControls(line) + '\n';
+    std::fputs(text.c_str(), stderr);
+}
 
 // An option for a slider's position, as the slider takes it.
 QCommandLineOption sliderOption(const char *name, const char *what, const SliderRange &range)
@@ -109,28 +154,32 @@ QCommandLineOption sliderOption(const char *name, const char *what, const Slider
 }
 
 // A slider's position given as an option, within the slider's range.
-int sliderPosition(const QCommandLineParser &parser, const QCommandLineOption &option, const SliderRange &range)
+int sliderPosition(const GivenOptions &given, const QCommandLineOption &option, const SliderRange &range)
 {
     bool ok = false;
-    const int position = parser.value(option).toInt(&ok);
+    const std::string value = given.value(option);
+    const int position = QString::fromStdString(value).toInt(&ok);
     if (!ok || position < range.minimum || position > range.maximum)
-        throw UsageError(QStringLiteral("--%1 takes a whole number from %2 to %3, not '%4'.")
+        throw UsageError(QStringLiteral("--%1 takes a whole number from %2 to %3, not '")
                              .arg(option.names().first())
                              .arg(range.minimum)
                              .arg(range.maximum)
-                             .arg(parser.value(option)));
+                             .toStdString() +
+                         value + "'.");
     return position;
 }
 
 // The signal an option names by its name, IL6, IL7 or UC2.
-Signal signalNamed(const QString &name)
+Signal signalNamed(const std::string &name)
 {
     for (const SignalInfo &signal : kSignals) {
-        if (name == QString::fromUtf8(signal.name))
+        if (name == signal.name)
             return signal.signal;
     }
-    throw UsageError(QStringLiteral("--signal takes IL6, IL7 or UC2, not '%1'.").arg(name));
+    throw UsageError("--signal takes IL6, IL7 or UC2, not '" + name + "'.");
 }
+
+std::string longName(const QCommandLineOption &option) { return "--" + option.names().first().toStdString(); }
 
 std::vector<Door> makeDoors()
 {
@@ -143,7 +192,7 @@ std::vector<Door> makeDoors()
                      {withRun},
                      [withRun](const Invocation &invocation) {
                          // A run's own failures come first and in its order.
-                         const bool run = invocation.parser.isSet(withRun);
+                         const bool run = invocation.given.isSet(withRun);
                          if (run)
                              invocation.runs.integrate(invocation.boxes);
                          const AnalysisReport report =
@@ -166,141 +215,169 @@ std::vector<Door> makeDoors()
                                      QStringLiteral("Run the solver and write the oscilloscope's picture to FILE, as "
                                                     "PNG, SVG or BMP by its extension."),
                                      QStringLiteral("FILE"));
-    doors.push_back({picture, {signal, gain, shift, legend, exact}, [=](const Invocation &invocation) {
-                         const QCommandLineParser &parser = invocation.parser;
-                         PictureRequest request;
-                         request.path = parser.value(picture);
-                         request.signal = signalNamed(parser.value(signal));
-                         request.gainPosition = sliderPosition(parser, gain, kGainSlider);
-                         request.shiftPosition = sliderPosition(parser, shift, kShiftSlider);
-                         request.options.legend = parser.isSet(legend);
-                         request.options.exactSolution = parser.isSet(exact);
-                         writeScopePicture(invocation.runs, invocation.boxes, request);
-                     }});
+    doors.push_back({picture,
+                     {signal, gain, shift, legend, exact},
+                     [=](const Invocation &invocation) {
+                         const GivenOptions &given = invocation.given;
+                         const PictureRequest request{.path = FilePath::fromBytes(given.value(picture)),
+                                                      .signal = signalNamed(given.value(signal)),
+                                                      .gainPosition = sliderPosition(given, gain, kGainSlider),
+                                                      .shiftPosition = sliderPosition(given, shift, kShiftSlider),
+                                                      .options = {.exactSolution = given.isSet(exact),
+                                                                  .legend = given.isSet(legend),
+                                                                  .cursors = {}}};
+                         writeScopePicture(invocation.runs, invocation.boxes, request, invocation.programPath);
+                     },
+                     true});
     // The same save as the window's, with the same separator: the user's.
     const QCommandLineOption csv(QStringLiteral("csv"),
-                                 QStringLiteral("Run the solver and write its samples to <file> as CSV: the time in s, "
-                                                "IL6 and IL7 in A, UC2 in V, with the user's decimal separator and "
-                                                "';' between the fields where that is a comma, ',' elsewhere. Not "
-                                                "with --analysis."),
+                                 QStringLiteral("Run the solver and write its samples to <file> ('-': standard "
+                                                "output) as CSV: the time in s, IL6 and IL7 in A, UC2 in V, with the "
+                                                "user's decimal separator and ';' between the fields where that is a "
+                                                "comma, ',' elsewhere. Not with --analysis."),
                                  QStringLiteral("file"));
     doors.push_back({csv, {}, [csv](const Invocation &invocation) {
                          invocation.runs.integrate(invocation.boxes);
-                         saveSamplesCsv(invocation.parser.value(csv), *invocation.runs.completed(),
-                                        invocation.boxes.decimalSeparator());
+                         const std::string file = invocation.given.value(csv);
+                         saveSamplesCsv(file == "-" ? FilePath::standardOutput() : FilePath::fromBytes(file),
+                                        *invocation.runs.completed(), invocation.boxes.decimalSeparator());
                      }});
     return doors;
 }
 
-bool asksForCommandLine(int argc, char *argv[])
-{
-    for (int i = 1; i < argc; ++i) {
-        const char *argument = argv[i];
-        if (std::strncmp(argument, "--", 2) == 0 || std::strcmp(argument, "-h") == 0 ||
-            std::strcmp(argument, "-?") == 0 || std::strcmp(argument, "-v") == 0)
-            return true;
-    }
-    return false;
-}
-
 // The one door the options choose, with none of another door's own options.
 // Throws UsageError when they choose none or several.
-const Door &chosenDoor(const QCommandLineParser &parser, const std::vector<Door> &doors,
+const Door &chosenDoor(const GivenOptions &given, const std::vector<Door> &doors,
                        const std::vector<QCommandLineOption> &boxOptions)
 {
     const Door *chosen = nullptr;
     for (const Door &door : doors) {
-        if (!parser.isSet(door.option))
+        if (!given.isSet(door.option))
             continue;
         if (chosen)
-            throw UsageError(QStringLiteral("--%1 and --%2 cannot be given together.")
-                                 .arg(chosen->option.names().first(), door.option.names().first()));
+            throw UsageError(longName(chosen->option) + " and " + longName(door.option) + " cannot be given together.");
         chosen = &door;
     }
     for (const Door &door : doors) {
         for (const QCommandLineOption &option : door.ownOptions) {
-            if (&door != chosen && parser.isSet(option))
-                throw UsageError(QStringLiteral("--%1 goes with --%2 only.")
-                                     .arg(option.names().first(), door.option.names().first()));
+            if (&door != chosen && given.isSet(option))
+                throw UsageError(longName(option) + " goes with " + longName(door.option) + " only.");
         }
     }
     if (chosen)
         return *chosen;
 
-    QStringList doorNames;
+    std::string doorNames;
     for (const Door &door : doors)
-        doorNames.append(QStringLiteral("--") + door.option.names().first());
+        doorNames += (doorNames.empty() ? "" : " or ") + longName(door.option);
     for (const QCommandLineOption &option : boxOptions) {
-        if (parser.isSet(option))
-            throw UsageError(
-                QStringLiteral("--%1 needs %2.").arg(option.names().first(), doorNames.join(QStringLiteral(" or "))));
+        if (given.isSet(option))
+            throw UsageError(longName(option) + " needs " + doorNames + ".");
     }
-    throw UsageError(QStringLiteral("Say what to do: %1.").arg(doorNames.join(QStringLiteral(" or "))));
+    throw UsageError("Say what to do: " + doorNames + ".");
 }
 
-int handle(const QStringList &arguments, Runs &runs)
+// Help and version, named as QCommandLineParser's addHelpOption() and
+// addVersionOption() name them.
+struct BuiltInOptions {
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QString()};
+    QCommandLineOption helpAll{QStringLiteral("help-all"), QString()};
+    QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")}, QString()};
+};
+
+// The boxes' options, then each door's with its own, each once.
+std::vector<QCommandLineOption> ourOptions(const std::vector<QCommandLineOption> &boxOptions,
+                                           const std::vector<Door> &doors)
 {
+    std::vector<QCommandLineOption> options = boxOptions;
+    for (const Door &door : doors) {
+        options.push_back(door.option);
+        options.insert(options.end(), door.ownOptions.begin(), door.ownOptions.end());
+    }
+    return options;
+}
+
+void writeHelp(char *programPath, const std::vector<QCommandLineOption> &options)
+{
+    // QCommandLineParser words the help, with the program's path from Qt's
+    // application.
+    int argc = 1;
+    std::array<char *, 2> argv{programPath, nullptr};
+    const QCoreApplication application(argc, argv.data());
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("The step response of the circuit by explicit Euler. Without options, the windows open."));
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
-    const std::vector<QCommandLineOption> boxOptions = makeBoxOptions();
-    for (const QCommandLineOption &option : boxOptions)
+    parser.addHelpOption();
+    parser.addVersionOption();
+    for (const QCommandLineOption &option : options)
         parser.addOption(option);
-    const std::vector<Door> doors = makeDoors();
-    for (const Door &door : doors) {
-        parser.addOption(door.option);
-        for (const QCommandLineOption &option : door.ownOptions)
-            parser.addOption(option);
-    }
+    writeOut(parser.helpText().toStdString());
+}
 
-    if (!parser.parse(arguments))
-        throw UsageError(parser.errorText());
-    // --help-all comes with --help; our options are all ours, so both say the same.
-    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
-        writeOut(parser.helpText().toStdString());
-        return 0;
-    }
-    if (parser.isSet(version)) {
-        writeOut((QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion() + u'\n')
-                     .toStdString());
-        return 0;
-    }
-    if (!parser.positionalArguments().isEmpty())
-        throw UsageError(QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
-
-    const Door &door = chosenDoor(parser, doors, boxOptions);
-    const BoxTexts boxes = optionBoxes(parser, boxOptions);
-    door.enter({parser, boxes, runs});
-    return 0;
+// The basename of the program's path, as Qt names an application.
+std::string programName(const char *programPath)
+{
+    const std::string_view path(programPath);
+    const std::size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
 } // namespace
 
 std::optional<int> run(int &argc, char *argv[], Runs &runs)
 {
-    if (!asksForCommandLine(argc, argv))
-        return std::nullopt;
-    // A picture is painted with fonts, which need Qt Gui: on its offscreen
-    // platform, so that no display is needed and no window opens.
-    bool painting = false;
-    for (int i = 1; i < argc; ++i)
-        painting = painting || std::strncmp(argv[i], "--picture", 9) == 0;
-    if (painting)
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    const std::unique_ptr<QCoreApplication> application =
-        painting ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
-    QCoreApplication::setApplicationVersion(QString::fromLatin1(zorvek::kVersion));
+    static char fallbackPath[] = "zorvek";
+    char *programPath = argc > 0 && argv[0] ? argv[0] : fallbackPath;
+    const std::string program = programName(programPath);
+    const std::span<char *const> arguments(argv + std::min(argc, 1), argv + argc);
     try {
-        return handle(QCoreApplication::arguments(), runs);
+        const BuiltInOptions builtIn;
+        const std::vector<QCommandLineOption> boxOptions = makeBoxOptions();
+        const std::vector<Door> doors = makeDoors();
+        const std::vector<QCommandLineOption> options = ourOptions(boxOptions, doors);
+        std::vector<QCommandLineOption> known{builtIn.help, builtIn.helpAll, builtIn.version};
+        known.insert(known.end(), options.begin(), options.end());
+
+        if (const auto windows = windowsArguments(arguments, known)) {
+            // Qt would abort without a display: one line, before any of Qt is made.
+            if (!windows->choosePlatformOrDisplay && qEnvironmentVariableIsEmpty("DISPLAY") &&
+                qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+                writeError({program +
+                            ": no display to open the windows on (DISPLAY and WAYLAND_DISPLAY are not "
+                            "set); see '" +
+                            program + " --help' for the command line."});
+                return 1;
+            }
+            return std::nullopt;
+        }
+
+        const GivenOptions given = readOptions(arguments, known);
+        // --help-all comes with --help; our options are all ours, so both say the same.
+        if (given.isSet(builtIn.help) || given.isSet(builtIn.helpAll)) {
+            writeHelp(programPath, options);
+            return 0;
+        }
+        if (given.isSet(builtIn.version)) {
+            writeOut(program + ' ' + zorvek::kVersion + '\n');
+            return 0;
+        }
+        if (!given.positional().empty())
+            throw UsageError("Unexpected argument '" + given.positional().front() + "'.");
+
+        const Door &door = chosenDoor(given, doors, boxOptions);
+        const BoxTexts boxes = optionBoxes(given, boxOptions);
+        int qtArgc = 1;
+        std::array<char *, 2> qtArgv{programPath, nullptr};
+        const std::unique_ptr<QCoreApplication> application =
+            door.paints ? nullptr : std::make_unique<QCoreApplication>(qtArgc, qtArgv.data());
+        door.enter({given, boxes, runs, programPath});
+        return 0;
     } catch (const UsageError &error) {
-        writeError(QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n")
-                       .arg(QCoreApplication::applicationName(), error.message()));
+        writeError({program + ": " + error.message(), "Try '" + program + " --help' for more information."});
         return 2;
     } catch (...) {
         // As the error box would show it.
-        writeError(QString::fromStdString(withClosingPeriod(failureText(std::current_exception()))) + u'\n');
+        writeError({withClosingPeriod(failureText(std::current_exception()))});
     }
     return 1;
 }

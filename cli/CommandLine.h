@@ -12,11 +12,13 @@ class Runs;
 
 namespace zorvek::cli {
 
-// Handles the arguments when they ask for the command line (an argument that
-// starts with "--", or -h, -? or -v) and returns the exit status: 0 done, 1 a
-// failure with the error box's message on standard error, 2 a usage error.
-// Returns nothing otherwise, before anything of Qt is made, so that the
-// caller opens the windows. argc and argv as main() got them; runs: the
+// Handles the arguments unless they ask for the windows (none at all, or
+// only Qt's own options) and returns the exit status: 0 done, 1 a failure
+// with the error box's message on standard error, 2 a usage error, each
+// before any window or display is touched. For the windows, returns nothing,
+// before anything of Qt is made, so that the caller opens them; or 1 with one
+// line on standard error when there is no display to open them on. argc and
+// argv as main() got them, left as they are for QApplication; runs: the
 // owner of the runs a command makes.
 std::optional<int> run(int &argc, char *argv[], Runs &runs);
 

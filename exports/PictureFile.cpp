@@ -5,55 +5,86 @@
 #include "model/Errors.h"
 
 #include <QBuffer>
-#include <QFileInfo>
 #include <QPainter>
 #include <QSvgGenerator>
 
-namespace zorvek {
+#include <new>
+#include <string>
 
-std::optional<PictureFormat> pictureFormatOf(const QString &path)
+namespace zorvek {
+namespace {
+
+// Written into memory, an encoder or a painter fails only for want of it.
+QByteArray pngOf(const QImage &raster)
 {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("png"))
+    if (raster.isNull())
+        throw OutOfMemoryError();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!raster.save(&buffer, "PNG"))
+        throw OutOfMemoryError();
+    return bytes;
+}
+
+QByteArray svgOf(QSize logicalSize, const std::function<void(QPainter &)> &paint)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    // Its size is written in millimetres: at 96 dots per inch, as
+    // browsers and drawing programs count, a pixel stays a pixel.
+    svg.setResolution(96);
+    svg.setSize(logicalSize);
+    svg.setViewBox(QRect(QPoint(0, 0), logicalSize));
+    svg.setTitle(QStringLiteral("Осциллограф"));
+    svg.setDescription(QStringLiteral("Zorvek"));
+    QPainter painter;
+    if (!painter.begin(&svg))
+        throw OutOfMemoryError();
+    paint(painter);
+    // The generator writes the whole document when the painting ends.
+    if (!painter.end())
+        throw OutOfMemoryError();
+    return bytes;
+}
+
+} // namespace
+
+std::optional<PictureFormat> pictureFormatOf(const FilePath &path)
+{
+    const std::string &name = path.bytes();
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || name.find('/', dot) != std::string::npos)
+        return std::nullopt;
+    std::string suffix = name.substr(dot + 1);
+    for (char &c : suffix)
+        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (suffix == "png")
         return PictureFormat::Png;
-    if (suffix == QLatin1String("svg"))
+    if (suffix == "svg")
         return PictureFormat::Svg;
-    if (suffix == QLatin1String("bmp"))
+    if (suffix == "bmp")
         return PictureFormat::Bmp;
     return std::nullopt;
 }
 
-void savePicture(const QString &path, const QImage &raster, QSize logicalSize,
+void savePicture(const FilePath &path, const QImage &raster, QSize logicalSize,
                  const std::function<void(QPainter &)> &paint)
 {
     const auto format = pictureFormatOf(path);
     if (!format)
-        throw Error(
-            QStringLiteral("Cannot tell the picture format of \"%1\": use .png, .svg or .bmp").arg(path).toStdString());
-    if (*format == PictureFormat::Bmp) {
-        saveBmp(raster, path);
-        return;
+        throw Error("Cannot tell the picture format of \"" + path.bytes() + "\": use .png, .svg or .bmp");
+    try {
+        if (*format == PictureFormat::Bmp)
+            saveBmp(raster, path);
+        else
+            saveFile(*format == PictureFormat::Png ? pngOf(raster) : svgOf(logicalSize, paint), path);
+    } catch (const std::bad_alloc &) {
+        throw OutOfMemoryError();
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (*format == PictureFormat::Png) {
-        raster.save(&buffer, "PNG");
-    } else {
-        QSvgGenerator svg;
-        svg.setOutputDevice(&buffer);
-        // Its size is written in millimetres: at 96 dots per inch, as
-        // browsers and drawing programs count, a pixel stays a pixel.
-        svg.setResolution(96);
-        svg.setSize(logicalSize);
-        svg.setViewBox(QRect(QPoint(0, 0), logicalSize));
-        svg.setTitle(QStringLiteral("Осциллограф"));
-        svg.setDescription(QStringLiteral("Zorvek"));
-        QPainter painter(&svg);
-        paint(painter);
-    }
-    buffer.close();
-    saveFile(bytes, path);
 }
 
 } // namespace zorvek

@@ -2,8 +2,6 @@
 
 #include "files/SaveFile.h"
 
-#include <QSaveFile>
-
 #include <algorithm>
 #include <future>
 #include <string>
@@ -22,7 +20,8 @@ std::size_t chunksInFlight() { return std::clamp(std::thread::hardware_concurren
 
 } // namespace
 
-bool saveSamplesCsv(const QString &path, const Run &run, std::string_view decimalSeparator, const CsvProgress &progress)
+bool saveSamplesCsv(const FilePath &path, const Run &run, std::string_view decimalSeparator,
+                    const CsvProgress &progress)
 {
     const SampleTable table(run, decimalSeparator);
     const std::size_t rows = table.rowCount();
@@ -30,8 +29,7 @@ bool saveSamplesCsv(const QString &path, const Run &run, std::string_view decima
     const std::size_t chunks = (rows + rowsPerChunk - 1) / rowsPerChunk;
     const std::size_t inFlight = std::min(chunks, chunksInFlight());
 
-    QSaveFile file(path);
-    openForSave(file, path);
+    SaveFile file(path);
 
     // Chunk i is made in texts[i % inFlight]; the next chunk for a text is
     // started once the text is written. Declared after the texts, the futures
@@ -53,15 +51,15 @@ bool saveSamplesCsv(const QString &path, const Run &run, std::string_view decima
     for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
         made[chunk % inFlight].get();
         const std::string &text = texts[chunk % inFlight];
-        writeAll(file, path, text.data(), static_cast<qint64>(text.size()));
+        file.write(text.data(), text.size());
         if (chunk + inFlight < chunks)
             startChunk(chunk + inFlight);
         if (progress && !progress(std::min(rows, (chunk + 1) * rowsPerChunk), rows)) {
-            file.cancelWriting();
+            file.cancel();
             return false;
         }
     }
-    commitSave(file, path);
+    file.commit();
     return true;
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "files/FilePath.h"
 #include "model/SampleTable.h"
-
-#include <QString>
 
 #include <cstddef>
 #include <functional>
@@ -16,10 +15,11 @@ namespace zorvek {
 using CsvProgress = std::function<bool(std::size_t rowsDone, std::size_t rowsTotal)>;
 
 // Writes the run's samples as CSV text (see SampleTable), with the user's
-// decimal separator in UTF-8, to path. The text goes to a temporary file
-// beside path, which takes path's name only once all of it is written: no
+// decimal separator in UTF-8, to path. The text goes to a new file beside
+// path, which takes path's place only once all of it is written (SaveFile): no
 // partial file is ever left, and an old file at path stays as it was until
-// then, and for good when the save fails or is cancelled.
+// then, and for good when the save fails or is cancelled. A device, a pipe or
+// standard output is written directly.
 //
 // The text is made in chunks of about 1 MiB on worker threads while the
 // caller's thread writes them; progress, when given, is called after every
@@ -33,7 +33,7 @@ using CsvProgress = std::function<bool(std::size_t rowsDone, std::size_t rowsTot
 // rowsTotal (at most kMaxSamples, so an int), application-modal so that no
 // run resizes the samples while they are written; progress sets its value,
 // calls QCoreApplication::processEvents() and returns !wasCanceled().
-bool saveSamplesCsv(const QString &path, const Run &run, std::string_view decimalSeparator,
+bool saveSamplesCsv(const FilePath &path, const Run &run, std::string_view decimalSeparator,
                     const CsvProgress &progress = {});
 
 } // namespace zorvek

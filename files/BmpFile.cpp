@@ -1,6 +1,7 @@
 #include "files/BmpFile.h"
 
 #include "files/SaveFile.h"
+#include "model/Errors.h"
 
 #include <QImage>
 
@@ -32,6 +33,8 @@ char *put32(char *at, std::uint32_t value)
 QByteArray encodeBmp(const QImage &image)
 {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    if (rgb.isNull())
+        throw OutOfMemoryError();
     const int width = rgb.width();
     const int height = rgb.height();
     const qsizetype rowSize = (qsizetype{width} * 3 + 3) / 4 * 4;
@@ -71,6 +74,6 @@ QByteArray encodeBmp(const QImage &image)
     return bmp;
 }
 
-void saveBmp(const QImage &image, const QString &path) { saveFile(encodeBmp(image), path); }
+void saveBmp(const QImage &image, const FilePath &path) { saveFile(encodeBmp(image), path); }
 
 } // namespace zorvek

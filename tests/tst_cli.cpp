@@ -6,8 +6,12 @@
 
 #include <QtTest>
 
+#include <QDir>
+#include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,27 +20,54 @@
 #include <QProcessEnvironment>
 
 #include <array>
+#include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 using namespace zorvek;
 
 namespace {
 
-// The program as it was built, started with no display at all.
+// The program as it was built, started with no display and no runtime
+// folder at all, as from cron, with a temporary folder of its own.
 struct Finished {
-    int exitCode = -1;
+    int exitCode = -1; // -1: ended by a signal, or not at all
     QByteArray out;
     QByteArray err;
+    QStringList leftInTemporaryFolder;
 };
 
-Finished runProgram(const QStringList &arguments, const QString &locale = QStringLiteral("C.UTF-8"))
+QProcessEnvironment programEnvironment(const QString &locale)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "LANG", "LC_NUMERIC"})
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "LANG", "LC_NUMERIC", "XDG_RUNTIME_DIR"})
         environment.remove(QString::fromLatin1(name));
     environment.insert(QStringLiteral("LC_ALL"), locale);
+    return environment;
+}
+
+// folder: the working folder, the test's own when empty; addressLimit: as
+// prlimit --as sets it.
+Finished runProgram(const QStringList &arguments, const QString &locale = QStringLiteral("C.UTF-8"),
+                    const QString &folder = QString(), rlim_t addressLimit = RLIM_INFINITY)
+{
+    const QTemporaryDir temporary;
+    QProcessEnvironment environment = programEnvironment(locale);
+    environment.insert(QStringLiteral("TMPDIR"), temporary.path());
     QProcess process;
     process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(folder);
+    process.setChildProcessModifier([addressLimit] {
+        const rlimit address{addressLimit, addressLimit};
+        setrlimit(RLIMIT_AS, &address);
+    });
     process.start(QStringLiteral(ZORVEK_EXECUTABLE), arguments);
     Finished finished;
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
@@ -44,6 +75,8 @@ Finished runProgram(const QStringList &arguments, const QString &locale = QStrin
     finished.exitCode = process.exitCode();
     finished.out = process.readAllStandardOutput();
     finished.err = process.readAllStandardError();
+    finished.leftInTemporaryFolder =
+        QDir(temporary.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     return finished;
 }
 
@@ -88,6 +121,69 @@ bool sameState(const QJsonObject &object, const CircuitState &state)
 
 const QStringList kStateKeys{QStringLiteral("IL6"), QStringLiteral("IL7"), QStringLiteral("UC2")};
 
+// The CSV text of a run of the boxes these point-separated options fill.
+QByteArray samplesCsv(const QStringList &pointSeparated, char decimalSeparator)
+{
+    SimulationState run;
+    RunTransient(run, boxesOf(pointSeparated));
+    const SampleTable table(run, std::string(1, decimalSeparator));
+    std::string text;
+    table.appendHeader(text);
+    table.appendRows(text, 0, table.rowCount());
+    return QByteArray::fromStdString(text);
+}
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// What stands at the name given to --csv before the program runs.
+enum class CsvTarget { DeviceNode, Fifo, LinkLoop, LinkToFile, ReadOnlyFile };
+
+// A picture as the program writes it: the oscilloscope's size, or an SVG
+// document read to its end.
+bool isWholePicture(const QString &file, const QByteArray &bytes)
+{
+    if (file.endsWith(QLatin1String(".svg"))) {
+        QXmlStreamReader xml(bytes);
+        bool svg = false;
+        while (!xml.atEnd()) {
+            if (xml.readNext() == QXmlStreamReader::StartElement && !svg)
+                svg = xml.name() == QLatin1String("svg");
+        }
+        return svg && !xml.hasError();
+    }
+    return QImage::fromData(bytes).size() == QSize(517, 323);
+}
+
+constexpr rlim_t kLimitStep = rlim_t{256} << 10;
+
+// The least address-space limit, in steps of kLimitStep between low (too
+// little) and high (enough), at which the program does what ok says.
+template <typename Ok>
+rlim_t leastLimit(rlim_t low, rlim_t high, Ok ok)
+{
+    while (high - low > kLimitStep) {
+        const rlim_t middle = low + (high - low) / 2 / kLimitStep * kLimitStep;
+        (ok(middle) ? high : low) = middle;
+    }
+    return high;
+}
+
 } // namespace
 
 class TestCli : public QObject {
@@ -108,6 +204,23 @@ private slots:
     void writesThePicture();
     void pictureFailures_data();
     void pictureFailures();
+    void csvOverWhatIsThere_data();
+    void csvOverWhatIsThere();
+    void csvToStandardOutput();
+    void fileNamesAreBytes_data();
+    void fileNamesAreBytes();
+    void windowsNeedADisplay_data();
+    void windowsNeedADisplay();
+    void qtOptionsReachQt_data();
+    void qtOptionsReachQt();
+    void pictureUnderAddressLimits_data();
+    void pictureUnderAddressLimits();
+
+private:
+    // The least limits at which the program reaches main, and at which it
+    // writes each kind of picture, found once.
+    std::optional<rlim_t> m_mainLimit;
+    QHash<QString, rlim_t> m_pictureLimit;
 };
 
 void TestCli::printsTheAnalysis_data()
@@ -235,13 +348,46 @@ void TestCli::failuresExitWithTheirMessage_data()
     QTest::newRow("run with zero inductance")
         << QStringList{"--analysis", "--run", "--L7", "0"} << 1 << QByteArray("Floating point division by zero.\n");
     QTest::newRow("run with no samples") << QStringList{"--analysis", "--run", "--time", "0.00000001"} << 1
-                                         << QByteArray(
-                                                "Analysis time is too short for the integration step: no samples.\n");
+                                         << QByteArray("Analysis time is too short for the integration step: no "
+                                                       "samples.\n");
     QTest::newRow("unknown option") << QStringList{"--analysis", "--L9", "1"} << 2 << QByteArray("zorvek: ");
     QTest::newRow("missing value") << QStringList{"--analysis", "--L6"} << 2 << QByteArray("zorvek: ");
     QTest::newRow("box without --analysis") << QStringList{"--L6", "0.2"} << 2 << QByteArray("zorvek: --L6 needs");
     QTest::newRow("run without --analysis") << QStringList{"--run"} << 2 << QByteArray("zorvek: --run goes with");
     QTest::newRow("stray argument") << QStringList{"--analysis", "now"} << 2 << QByteArray("zorvek: ");
+    // Arguments that are no options never open the windows.
+    QTest::newRow("a word alone") << QStringList{"foo"} << 2 << QByteArray("zorvek: Unexpected argument 'foo'.\n");
+    QTest::newRow("an unknown letter alone") << QStringList{"-x"} << 2 << QByteArray("zorvek: Unknown option 'x'.\n");
+    QTest::newRow("a dash alone") << QStringList{"-"} << 2 << QByteArray("zorvek: Unexpected argument '-'.\n");
+    QTest::newRow("after --, an option is an argument")
+        << QStringList{"--analysis", "--", "--run"} << 2 << QByteArray("zorvek: Unexpected argument '--run'.\n");
+    QTest::newRow("an option as another's value")
+        << QStringList{"--csv", "--analysis"} << 2 << QByteArray("zorvek: Missing value after '--csv'.\n");
+    QTest::newRow("letters as a box's value")
+        << QStringList{"--analysis", "--E1", "-hv"} << 2 << QByteArray("zorvek: Missing value after '--E1'.\n");
+    QTest::newRow("an option as the value of Qt's")
+        << QStringList{"-style", "--analysis"} << 2 << QByteArray("zorvek: Missing value after '-style'.\n");
+    QTest::newRow("Qt's option with a command") << QStringList{"--analysis", "-style", "fusion"} << 2
+                                                << QByteArray("zorvek: -style goes with the windows only.\n");
+    QTest::newRow("Qt's option without its value")
+        << QStringList{"-platform"} << 2 << QByteArray("zorvek: Missing value after '-platform'.\n");
+    // Values reach the reader as typed; what they hold reaches the terminal
+    // as text, never as controls.
+    // (QString::fromUtf8 would drop the mark itself.)
+    QTest::newRow("a leading byte order mark is kept")
+        << QStringList{"--analysis", "--E1", QChar(0xFEFF) + QStringLiteral("60")} << 1
+        << QByteArray("'\u2068\uFEFF60\u2069' is not a valid floating point value.\n");
+    QTest::newRow("escape and carriage return")
+        << QStringList{"--analysis", "--E1", "1\x1b[31m2\r"} << 1
+        << QByteArray("'1\\x1b[31m2\\x0d' is not a valid floating point value.\n");
+    QTest::newRow("C1 control, DEL, tab and line feed")
+        << QStringList{"--analysis", "--L6", "1\u009b2\x7f\t\n"} << 1
+        << QByteArray("'1\\xc2\\x9b2\\x7f\\x09\\x0a' is not a valid floating point value.\n");
+    QTest::newRow("control in a path") << QStringList{"--csv", "/nonexistent/\x1b]0;owned\x07.csv"} << 1
+                                       << QByteArray("Cannot create file \"/nonexistent/\\x1b]0;owned\\x07.csv\". No "
+                                                     "such file or directory.\n");
+    QTest::newRow("control in a usage error")
+        << QStringList{"--analysis", "\x1b[2J"} << 2 << QByteArray("zorvek: Unexpected argument '\\x1b[2J'.\n");
 }
 
 void TestCli::failuresExitWithTheirMessage()
@@ -256,6 +402,7 @@ void TestCli::failuresExitWithTheirMessage()
         QCOMPARE(finished.err, message);
     else
         QVERIFY2(finished.err.startsWith(message) && finished.err.contains("--help"), finished.err.constData());
+    QCOMPARE(finished.leftInTemporaryFolder, QStringList());
 }
 
 void TestCli::savesTheSamples_data()
@@ -290,14 +437,11 @@ void TestCli::savesTheSamples()
     pointSeparated.replaceInStrings(QStringLiteral(","), QStringLiteral("."));
     SimulationState run;
     RunTransient(run, boxesOf(pointSeparated));
-    const SampleTable table(run, std::string(1, decimalSeparator));
-    std::string expected;
-    table.appendHeader(expected);
-    table.appendRows(expected, 0, table.rowCount());
-    QCOMPARE(text, QByteArray::fromStdString(expected));
+    QCOMPARE(text, samplesCsv(pointSeparated, decimalSeparator));
 
     const QList<QByteArray> lines = text.split('\n');
-    QCOMPARE(lines.size(), qsizetype(run.LastIndex) + 3); // the header, the samples, nothing after the last end
+    QCOMPARE(lines.size(),
+             qsizetype(run.LastIndex) + 3); // the header, the samples, nothing after the last end
     QCOMPARE(lines[0].count(fieldSeparator), 3);
     const char otherSeparator = decimalSeparator == ',' ? '.' : ',';
     const QList<QByteArray> last = lines[lines.size() - 2].split(fieldSeparator);
@@ -358,13 +502,15 @@ void TestCli::versionAndHelp()
     QCOMPARE(version.exitCode, 0);
     QCOMPARE(version.out, QByteArray("zorvek 1.1\n"));
 
-    for (const char *asked : {"--help", "--help-all"}) {
+    // Letters after one dash are options each, as -h and -v.
+    for (const char *asked : {"--help", "--help-all", "-h", "-hv"}) {
         const Finished help = runProgram({QString::fromLatin1(asked)});
         QCOMPARE(help.exitCode, 0);
         for (const char *option : {"--analysis", "--run",    "--E1",   "--L6",    "--R3",     "--C2",      "--R4",
                                    "--L7",       "--R6",     "--I8",   "--step",  "--time",   "--version", "--csv",
                                    "--picture",  "--signal", "--gain", "--shift", "--legend", "--exact"})
             QVERIFY2(help.out.contains(option), option);
+        QVERIFY(help.out.contains("('-':\n                      standard output)"));
     }
 }
 
@@ -389,6 +535,10 @@ void TestCli::writesThePicture()
     const Finished finished = runProgram(QStringList{"--picture", path} + options);
     QCOMPARE(finished.exitCode, 0);
     QCOMPARE(finished.out, QByteArray());
+    // Nothing on standard error, and no runtime folder left, without one
+    // from the session.
+    QCOMPARE(finished.err, QByteArray());
+    QCOMPARE(finished.leftInTemporaryFolder, QStringList());
     QFile written(path);
     QVERIFY(written.open(QIODevice::ReadOnly));
     const QByteArray bytes = written.readAll();
@@ -435,6 +585,271 @@ void TestCli::pictureFailures()
     QCOMPARE(finished.exitCode, exitCode);
     QVERIFY2(QString::fromUtf8(finished.err).contains(message), finished.err.constData());
     QVERIFY(QDir(folder.path()).isEmpty());
+}
+
+void TestCli::csvOverWhatIsThere_data()
+{
+    QTest::addColumn<CsvTarget>("target");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("error");
+    QTest::newRow("device node, as root") << CsvTarget::DeviceNode << 0 << QByteArray();
+    QTest::newRow("FIFO") << CsvTarget::Fifo << 0 << QByteArray();
+    QTest::newRow("loop of links") << CsvTarget::LinkLoop << 1
+                                   << QByteArray("Cannot create file \"a.csv\". Too many levels of symbolic "
+                                                 "links.\n");
+    QTest::newRow("link to a file") << CsvTarget::LinkToFile << 0 << QByteArray();
+    QTest::newRow("file of mode 0444, as root") << CsvTarget::ReadOnlyFile << 0 << QByteArray();
+}
+
+void TestCli::csvOverWhatIsThere()
+{
+    QFETCH(CsvTarget, target);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, error);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("a.csv"));
+    const QString other = dir.filePath(QStringLiteral("b.csv"));
+    const QByteArray name = QFile::encodeName(path);
+    const QByteArray old("the old samples");
+    QProcess reader;
+    switch (target) {
+    case CsvTarget::DeviceNode:
+        // The null device's numbers, as `mknod n c 1 3`.
+        if (mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            QSKIP("making a device node needs root");
+        break;
+    case CsvTarget::Fifo:
+        QCOMPARE(mkfifo(name.constData(), 0644), 0);
+        reader.setStandardOutputFile(other);
+        reader.start(QStringLiteral("cat"), {path});
+        QVERIFY(reader.waitForStarted());
+        break;
+    case CsvTarget::LinkLoop:
+        QCOMPARE(symlink("b.csv", name.constData()), 0);
+        QCOMPARE(symlink("a.csv", QFile::encodeName(other).constData()), 0);
+        break;
+    case CsvTarget::LinkToFile:
+        writeFile(other, old);
+        QVERIFY(QFile::setPermissions(other, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        QCOMPARE(symlink("b.csv", name.constData()), 0);
+        break;
+    case CsvTarget::ReadOnlyFile:
+        if (geteuid() != 0)
+            QSKIP("only root writes a file of mode 0444");
+        writeFile(path, old);
+        QCOMPARE(chmod(name.constData(), 0444), 0);
+        break;
+    }
+    struct stat before {};
+    QCOMPARE(lstat(name.constData(), &before), 0);
+    struct stat beforeFollowed {};
+    const bool regular = stat(name.constData(), &beforeFollowed) == 0 && S_ISREG(beforeFollowed.st_mode);
+    const QStringList entriesBefore = entriesOf(dir.path());
+
+    const QStringList options{"--time", "0.01"};
+    const Finished finished =
+        runProgram(QStringList{"--csv", "a.csv"} + options, QStringLiteral("C.UTF-8"), dir.path());
+    QCOMPARE(finished.exitCode, exitCode);
+    QCOMPARE(finished.out, QByteArray());
+    QCOMPARE(finished.err, error);
+
+    // The name still stands for what it stood for: a device or a pipe is
+    // written, not replaced; a link stays a link; a file keeps its mode.
+    struct stat after {};
+    QCOMPARE(lstat(name.constData(), &after), 0);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(entriesOf(dir.path()), entriesBefore);
+    if (!S_ISREG(before.st_mode))
+        QCOMPARE(after.st_ino, before.st_ino);
+    if (regular) {
+        struct stat afterFollowed {};
+        QCOMPARE(stat(name.constData(), &afterFollowed), 0);
+        QCOMPARE(afterFollowed.st_mode, beforeFollowed.st_mode);
+        QCOMPARE(readAll(path), exitCode == 0 ? samplesCsv(options, '.') : old);
+    }
+    if (target == CsvTarget::Fifo) {
+        if (!reader.waitForFinished(10000))
+            reader.kill();
+        QCOMPARE(readAll(other), samplesCsv(options, '.'));
+    }
+}
+
+void TestCli::csvToStandardOutput()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QStringList options{"--time", "0.01", "--R6", "12.5"};
+    const Finished finished = runProgram(QStringList{"--csv", "-"} + options, QStringLiteral("C.UTF-8"), dir.path());
+    QCOMPARE(finished.exitCode, 0);
+    QCOMPARE(finished.err, QByteArray());
+    QCOMPARE(finished.out, samplesCsv(options, '.'));
+    QCOMPARE(entriesOf(dir.path()), QStringList());
+}
+
+void TestCli::fileNamesAreBytes_data()
+{
+    QTest::addColumn<QString>("name"); // as printf(1) makes it from octal escapes
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("error");
+    QTest::newRow("created with its bytes") << "\\377\\376.csv" << 0 << QByteArray();
+    QTest::newRow("shown with its bytes") << "/nonexistent/\\377\\376.csv" << 1
+                                          << QByteArray("Cannot create file \"/nonexistent/\\xff\\xfe.csv\". No such "
+                                                        "file or directory.\n");
+}
+
+void TestCli::fileNamesAreBytes()
+{
+    QFETCH(QString, name);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, error);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // QProcess hands on arguments as UTF-8; the shell makes any bytes.
+    QProcess shell;
+    shell.setProcessEnvironment(programEnvironment(QStringLiteral("C.UTF-8")));
+    shell.setWorkingDirectory(dir.path());
+    shell.start(QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"), QStringLiteral("exec \"$0\" --time 0.01 --csv \"$(printf '%1')\"").arg(name),
+                 QStringLiteral(ZORVEK_EXECUTABLE)});
+    QVERIFY(shell.waitForFinished(120000));
+    QCOMPARE(shell.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(shell.exitCode(), exitCode);
+    QCOMPARE(shell.readAllStandardError(), error);
+    // QDir cannot list a name that is no UTF-8: the folder's names as bytes.
+    std::vector<std::string> names;
+    DIR *listing = opendir(QFile::encodeName(dir.path()).constData());
+    QVERIFY(listing);
+    while (const dirent *entry = readdir(listing)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    }
+    closedir(listing);
+    const std::string file = "\xff\xfe.csv";
+    QCOMPARE(names, exitCode == 0 ? std::vector<std::string>{file} : std::vector<std::string>());
+    if (exitCode == 0) {
+        const std::string path = QFile::encodeName(dir.path()).toStdString() + '/' + file;
+        struct stat status {};
+        QCOMPARE(stat(path.c_str(), &status), 0);
+        QVERIFY(S_ISREG(status.st_mode) && status.st_size > 0);
+        QCOMPARE(unlink(path.c_str()), 0); // which QTemporaryDir could not name
+    }
+}
+
+void TestCli::windowsNeedADisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("no arguments") << QStringList();
+    QTest::newRow("Qt's -style") << QStringList{"-style", "fusion"};
+    QTest::newRow("Qt's --geometry") << QStringList{"--geometry", "300x200"};
+    QTest::newRow("Qt's -reverse and -stylesheet=") << QStringList{"-reverse", "-stylesheet=a.qss"};
+}
+
+void TestCli::windowsNeedADisplay()
+{
+    QFETCH(QStringList, arguments);
+    const Finished finished = runProgram(arguments);
+    QCOMPARE(finished.exitCode, 1);
+    QCOMPARE(finished.out, QByteArray());
+    QVERIFY2(finished.err.startsWith("zorvek: no display") && finished.err.count('\n') == 1 &&
+                 finished.err.endsWith('\n'),
+             finished.err.constData());
+}
+
+void TestCli::qtOptionsReachQt_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("qtSays"); // on standard error, when Qt has the option
+    QTest::newRow("-platform") << QStringList{"-platform", "offscreen"} << QByteArray();
+    QTest::newRow("--platform and -style")
+        << QStringList{"--platform", "offscreen", "-style", "nosuchstyle"} << QByteArray("nosuchstyle");
+    QTest::newRow("-platform, --style= and -geometry")
+        << QStringList{"-platform", "offscreen", "--style=otherstyle", "-geometry", "300x200"}
+        << QByteArray("otherstyle");
+}
+
+void TestCli::qtOptionsReachQt()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, qtSays);
+    // Without a display, only a platform that Qt was given opens the
+    // windows; they stay open until the program is ended. Killed, it leaves
+    // its settings folder in the temporary folder: one of the test's own.
+    const QTemporaryDir temporary;
+    QProcessEnvironment environment = programEnvironment(QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("TMPDIR"), temporary.path());
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(ZORVEK_EXECUTABLE), arguments);
+    QVERIFY(program.waitForStarted());
+    const bool ended = program.waitForFinished(1500);
+    program.kill();
+    QVERIFY(program.waitForFinished());
+    const QByteArray err = program.readAllStandardError();
+    QVERIFY2(!ended, err.constData());
+    QVERIFY2(err.contains(qtSays), err.constData());
+}
+
+void TestCli::pictureUnderAddressLimits_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("fromMain"); // the limit above main's least one, or
+                                        // else below the picture's
+    QTest::addColumn<int>("kibibytes");
+    for (const char *file : {"scope.png", "scope.svg", "scope.bmp"}) {
+        for (const int above : {0, 256, 512, 1024, 4096, 16384})
+            QTest::addRow("%s, %d KiB above main's least", file, above) << file << true << above;
+        for (const int below : {256, 512, 768, 1024, 1536, 2048, 3072, 4096, 8192})
+            QTest::addRow("%s, %d KiB below the picture's least", file, below) << file << false << -below;
+        QTest::addRow("%s, at the picture's least", file) << file << false << 0;
+    }
+}
+
+void TestCli::pictureUnderAddressLimits()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the sanitizer's shadow memory needs all the address space");
+#endif
+    QFETCH(QString, file);
+    QFETCH(bool, fromMain);
+    QFETCH(int, kibibytes);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(file);
+    const QStringList arguments{"--picture", path, "--exact", "--legend", "--time", "0.1"};
+    constexpr rlim_t kEnough = rlim_t{4} << 30;
+    // Below main's least limit the program does not even start (the loader,
+    // or a library's static data); that is out of the program's hands.
+    if (!m_mainLimit)
+        m_mainLimit = leastLimit(16 * kLimitStep, kEnough, [](rlim_t limit) {
+            return runProgram({"--version"}, QStringLiteral("C.UTF-8"), QString(), limit).exitCode == 0;
+        });
+    if (!m_pictureLimit.contains(file)) {
+        m_pictureLimit[file] = leastLimit(*m_mainLimit, kEnough, [&](rlim_t limit) {
+            const Finished finished = runProgram(arguments, QStringLiteral("C.UTF-8"), QString(), limit);
+            return finished.exitCode == 0 && isWholePicture(file, readAll(path));
+        });
+    }
+    const auto base = static_cast<long long>(fromMain ? *m_mainLimit : m_pictureLimit[file]);
+    const auto limit = static_cast<rlim_t>(base + kibibytes * 1024LL);
+    if (limit < *m_mainLimit)
+        QSKIP("the program needs less for the picture than this below it");
+
+    const QByteArray old("the old picture");
+    writeFile(path, old);
+    const Finished finished = runProgram(arguments, QStringLiteral("C.UTF-8"), QString(), limit);
+    QVERIFY2(finished.exitCode == 0 || finished.exitCode == 1, finished.err.constData());
+    if (finished.exitCode == 1) {
+        QCOMPARE(finished.err, QByteArray("Out of memory.\n"));
+        QCOMPARE(readAll(path), old);
+    } else {
+        QCOMPARE(finished.err, QByteArray());
+        QVERIFY(isWholePicture(file, readAll(path)));
+    }
+    QCOMPARE(entriesOf(folder.path()), QStringList{file});
+    // The least limit found is enough again.
+    if (!fromMain && kibibytes == 0)
+        QCOMPARE(finished.exitCode, 0);
 }
 
 QTEST_APPLESS_MAIN(TestCli)

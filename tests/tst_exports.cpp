@@ -1,5 +1,6 @@
 #include "exports/SampleFile.h"
 #include "files/BmpFile.h"
+#include "files/FilePath.h"
 #include "files/SaveFile.h"
 #include "model/CircuitParams.h"
 #include "model/Errors.h"
@@ -23,7 +24,13 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace zorvek;
 using namespace zorvek::testing;
@@ -99,6 +106,19 @@ QStringList entries(const QTemporaryDir &dir)
 
 bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
+// What stands at a save's path before the save.
+enum class Target {
+    CharacterDevice,
+    Fifo,
+    Socket,
+    Folder,
+    LinkLoop,
+    LinkToFile,
+    ReadOnlyFile,
+    PrivateFile,
+    OthersFile
+};
+
 } // namespace
 
 class TestExports : public QObject {
@@ -114,6 +134,8 @@ private slots:
     void failuresLeaveNoFile();
     void fileSizeLimitKeepsTheOldFile();
     void takesOnlyACompletedRun();
+    void hostileTargets_data();
+    void hostileTargets();
 };
 
 void TestExports::readsBackBitForBit_data()
@@ -328,6 +350,126 @@ void TestExports::takesOnlyACompletedRun()
     QCOMPARE(rows.count(), qsizetype(samples.size()) + 2);
     // Sample 1's time is the run's own step.
     QCOMPARE(QByteArray(rows.at(2).split(';').at(0)).replace(',', '.').toDouble(), completed.IntegrationStep);
+}
+
+void TestExports::hostileTargets_data()
+{
+    QTest::addColumn<Target>("target");
+    QTest::addColumn<QString>("reason"); // the system's, or empty when the save goes through
+    QTest::newRow("character device") << Target::CharacterDevice << QString();
+    QTest::newRow("FIFO") << Target::Fifo << QString();
+    QTest::newRow("socket") << Target::Socket << "No such device or address";
+    QTest::newRow("folder") << Target::Folder << "Is a directory";
+    QTest::newRow("loop of links") << Target::LinkLoop << "Too many levels of symbolic links";
+    QTest::newRow("link to a file of mode 0640") << Target::LinkToFile << QString();
+    QTest::newRow("file of mode 0444, as root") << Target::ReadOnlyFile << QString();
+    QTest::newRow("file of mode 0600") << Target::PrivateFile << QString();
+    QTest::newRow("someone else's file, as root") << Target::OthersFile << QString();
+}
+
+void TestExports::hostileTargets()
+{
+    QFETCH(Target, target);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::string path = QFile::encodeName(dir.filePath(QStringLiteral("target"))).toStdString();
+    const QString file = dir.filePath(QStringLiteral("file"));
+    const QByteArray old("the old bytes");
+    const bool root = geteuid() == 0;
+    int reader = -1;
+    int socketFd = -1;
+    switch (target) {
+    case Target::CharacterDevice:
+        // The null device's numbers: a file in its place would be the fault.
+        if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            QSKIP("making a device node needs root");
+        break;
+    case Target::Fifo:
+        QCOMPARE(mkfifo(path.c_str(), 0640), 0);
+        // Open for reading first, so that the save's open does not wait.
+        reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(reader >= 0);
+        break;
+    case Target::Socket: {
+        socketFd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(path.size() < sizeof address.sun_path);
+        std::copy(path.begin(), path.end(), address.sun_path);
+        QCOMPARE(bind(socketFd, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+        break;
+    }
+    case Target::Folder:
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("target")));
+        break;
+    case Target::LinkLoop:
+        QCOMPARE(symlink("other", path.c_str()), 0);
+        QCOMPARE(symlink("target", QFile::encodeName(dir.filePath(QStringLiteral("other"))).constData()), 0);
+        break;
+    case Target::LinkToFile:
+        writeFile(file, old);
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        QCOMPARE(symlink("file", path.c_str()), 0);
+        break;
+    case Target::ReadOnlyFile:
+    case Target::PrivateFile:
+    case Target::OthersFile:
+        if (target != Target::PrivateFile && !root)
+            QSKIP("only root writes a file of mode 0444 or another user's");
+        writeFile(QFile::decodeName(path.c_str()), old);
+        QCOMPARE(chmod(path.c_str(), target == Target::ReadOnlyFile  ? 0444
+                                     : target == Target::PrivateFile ? 0600
+                                                                     : 0604),
+                 0);
+        if (target == Target::OthersFile)
+            QCOMPARE(chown(path.c_str(), 4242, 4343), 0);
+        break;
+    }
+    struct stat before {};
+    QCOMPARE(lstat(path.c_str(), &before), 0);
+    struct stat beforeFollowed {};
+    const bool followed = stat(path.c_str(), &beforeFollowed) == 0;
+    const QStringList entriesBefore = entries(dir);
+
+    const QByteArray bytes("the new bytes\n");
+    QString message;
+    try {
+        saveFile(bytes, FilePath::fromBytes(path));
+    } catch (const FileCreateError &error) {
+        message = QString::fromStdString(error.what());
+    }
+    QCOMPARE(message,
+             reason.isEmpty()
+                 ? QString()
+                 : QStringLiteral("Cannot create file \"%1\". %2").arg(QFile::decodeName(path.c_str()), reason));
+
+    // The path names what it named before, of the same kind and mode, and
+    // nothing else is left in the folder.
+    struct stat after {};
+    QCOMPARE(lstat(path.c_str(), &after), 0);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(entries(dir), entriesBefore);
+    if (!S_ISREG(before.st_mode)) {
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_rdev, before.st_rdev);
+    }
+    if (followed && S_ISREG(beforeFollowed.st_mode)) {
+        struct stat afterFollowed {};
+        QCOMPARE(stat(path.c_str(), &afterFollowed), 0);
+        QCOMPARE(afterFollowed.st_mode, beforeFollowed.st_mode);
+        QCOMPARE(afterFollowed.st_uid, beforeFollowed.st_uid);
+        QCOMPARE(afterFollowed.st_gid, beforeFollowed.st_gid);
+        QCOMPARE(readAll(QFile::decodeName(path.c_str())), reason.isEmpty() ? bytes : old);
+    }
+    if (reader >= 0) {
+        QByteArray read(bytes.size() + 1, '\0');
+        QCOMPARE(::read(reader, read.data(), read.size()), bytes.size());
+        QCOMPARE(read.chopped(1), bytes);
+        close(reader);
+    }
+    if (socketFd >= 0)
+        close(socketFd);
 }
 
 QTEST_APPLESS_MAIN(TestExports)
