@@ -12,11 +12,10 @@ namespace zorvek {
 namespace {
 
 constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
-// Making the text takes longer than writing it: this many chunks are made
-// at once while the earliest of them is written.
-constexpr unsigned kMaxChunksInFlight = 4;
 
-std::size_t chunksInFlight() { return std::clamp(std::thread::hardware_concurrency(), 2U, kMaxChunksInFlight); }
+// Making the text takes longer than writing it: a chunk is made on every
+// core the machine has while the earliest of them is written.
+std::size_t chunksInFlight() { return std::max(std::thread::hardware_concurrency(), 2U); }
 
 } // namespace
 

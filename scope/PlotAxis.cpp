@@ -14,7 +14,7 @@ constexpr double kSlack = 1e-9;
 constexpr std::array<std::string_view, 8> kPrefixes = {"н", "мк", "м", "", "к", "М", "Г", "Т"};
 constexpr int kUnprefixed = 3;
 
-std::string withTrueMinus(std::string text, std::string_view decimalSeparator)
+std::string withTrueMinus(std::string_view text, std::string_view decimalSeparator)
 {
     std::string written;
     for (const char c : text) {
@@ -37,7 +37,7 @@ std::string fixed(double value, int decimals, std::string_view decimalSeparator)
     std::string text(buffer.data(), written.ptr);
     if (text.front() == '-' && text.find_first_not_of("-0.") == std::string::npos)
         text.erase(0, 1);
-    return withTrueMinus(std::move(text), decimalSeparator);
+    return withTrueMinus(text, decimalSeparator);
 }
 
 int prefixGroup(double magnitude)

@@ -686,9 +686,10 @@ void TestMainWindow::typedDirectionMarksStayQuoted()
         layout.beginLayout();
         const QTextLine line = layout.createLine();
         layout.endLayout();
-        const qreal quote = line.cursorToX(boxes[0].text.indexOf(u'\''));
-        const qreal firstWord = line.cursorToX(boxes[0].text.indexOf(QStringLiteral("is not")));
-        const qreal period = line.cursorToX(boxes[0].text.size() - 1);
+        const auto xOf = [&line](qsizetype index) { return line.cursorToX(static_cast<int>(index)); };
+        const qreal quote = xOf(boxes[0].text.indexOf(u'\''));
+        const qreal firstWord = xOf(boxes[0].text.indexOf(QStringLiteral("is not")));
+        const qreal period = xOf(boxes[0].text.size() - 1);
         QVERIFY2(quote < firstWord && firstWord < period, qPrintable(typed));
     }
     const QList<ShownBox> plain = errorBoxesOf([] { Form1->Edit1->setText(QStringLiteral("абв")); });

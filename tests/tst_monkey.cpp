@@ -387,14 +387,20 @@ void Walk::watchModalWindows()
         }();
         const QString conversionEnd =
             zorvek::errorBoxText(QString::fromUtf8(zorvek::ConversionError("").what())).mid(1);
-        if (text.startsWith(QLatin1Char('\'')) && text.endsWith(conversionEnd)) {
-            const QString quoted = text.mid(1, text.size() - 1 - conversionEnd.size());
+        // A message whose quoted text is isolated leads with a left-to-right mark.
+        const bool marked = text.startsWith(QChar(0x200E));
+        const QString unmarked = marked ? text.mid(1) : text;
+        if (unmarked.startsWith(QLatin1Char('\'')) && unmarked.endsWith(conversionEnd)) {
+            const QString quoted = unmarked.mid(1, unmarked.size() - 1 - conversionEnd.size());
             bool inABox = false;
             for (int number = 1; number <= 10; ++number)
                 inABox = inABox ||
                          QString::fromStdString(zorvek::isolated(asRead(box(number)->text()).toStdString())) == quoted;
             if (!inABox)
                 fail(QStringLiteral("conversion error for %1, which no box holds").arg(shown(quoted)));
+            if (marked != quoted.startsWith(QChar(0x2068)))
+                fail(QStringLiteral("conversion error for %1 %2 a left-to-right mark")
+                         .arg(shown(quoted), marked ? QStringLiteral("with") : QStringLiteral("without")));
         } else if (!known.contains(text)) {
             fail(QStringLiteral("unexpected error box %1").arg(shown(text)));
         }
