@@ -69,20 +69,93 @@ CircuitState stored(const Vector3 &x)
     return {static_cast<double>(x(0)), static_cast<double>(x(1)), static_cast<double>(x(2))};
 }
 
-// e^(M t) for M = [[A, b], [0, 0]]: its top left block is e^(A t), its last
-// column's top the response from zero, even when A is singular.
-Matrix4 augmentedExponential(const System &system, Real time)
+// The system in other units of the state: A' = S^-1 A S and b' = S^-1 b / beta
+// for S diagonal and beta, all powers of two, so that both are exact. S evens
+// out the norms of A's rows and columns (Parlett and Reinsch's balancing), and
+// beta brings b' within the norm of A'. A small C2 puts 1/C2 beside R/L in A,
+// and b's I8/C2 beside both; the exponential's scaling and squaring would
+// otherwise be driven by that spread of units instead of by the modes, and
+// lose digits to it.
+struct BalancedSystem {
+    Matrix3 A;
+    Vector3 b;
+    Vector3 scale; // S's diagonal
+    Real bScale = 1;
+};
+
+BalancedSystem balanced(const System &system)
 {
-    Matrix4 m = Matrix4::Zero();
-    m.topLeftCorner<3, 3>() = system.A * time;
-    m.topRightCorner<3, 1>() = system.b * time;
-    return m.exp();
+    BalancedSystem balanced{system.A, system.b, Vector3::Ones(), 1};
+    Matrix3 &a = balanced.A;
+    for (bool converged = false; !converged;) {
+        converged = true;
+        for (int i = 0; i < 3; ++i) {
+            Real column = 0, row = 0;
+            for (int j = 0; j < 3; ++j) {
+                if (j != i) {
+                    column += std::fabs(a(j, i));
+                    row += std::fabs(a(i, j));
+                }
+            }
+            if (column == 0 || row == 0)
+                continue;
+            const Real before = column + row;
+            Real factor = 1;
+            while (column < row / 2) {
+                column *= 2;
+                row /= 2;
+                factor *= 2;
+            }
+            while (column >= row * 2) {
+                column /= 2;
+                row *= 2;
+                factor /= 2;
+            }
+            // Only a clear gain, so that the loop ends.
+            if (column + row < 0.95L * before) {
+                converged = false;
+                balanced.scale(i) *= factor;
+                a.row(i) /= factor;
+                a.col(i) *= factor;
+            }
+        }
+    }
+    balanced.b = system.b.cwiseQuotient(balanced.scale);
+    const Real normA = a.cwiseAbs().rowwise().sum().maxCoeff();
+    const Real normB = balanced.b.cwiseAbs().maxCoeff();
+    while (normB / balanced.bScale > normA)
+        balanced.bScale *= 2;
+    balanced.b /= balanced.bScale;
+    return balanced;
 }
 
-Vector3 responseAt(const System &system, Real time)
+// e^(A t), and the response from zero x(t) = integral over [0, t] of
+// e^(A s) b ds.
+struct Propagation {
+    Matrix3 exponential;
+    Vector3 response;
+};
+
+// From e^(M t) for M = [[A', b'], [0, 0]], the balanced system: its top left
+// block is e^(A' t), its last column's top the response in the balanced
+// units, even when A is singular.
+Propagation propagate(const System &system, Real time)
 {
-    return augmentedExponential(system, time).topRightCorner<3, 1>();
+    const BalancedSystem s = balanced(system);
+    Matrix4 m = Matrix4::Zero();
+    m.topLeftCorner<3, 3>() = s.A * time;
+    m.topRightCorner<3, 1>() = s.b * time;
+    const Matrix4 e = m.exp();
+    Propagation propagation;
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column)
+            propagation.exponential(row, column) = e(row, column) * s.scale(row) / s.scale(column);
+        propagation.response(row) = e(row, 3) * s.bScale * s.scale(row);
+    }
+    return propagation;
 }
+
+Vector3 responseAt(const System &system, Real time) { return propagate(system, time).response; }
 
 Outcome<Eigenvalues> eigenvaluesOf(const System &system)
 {
@@ -230,12 +303,12 @@ Outcome<ExactStep> exactStep(const CircuitParams &circuit, double step)
     const Outcome<System> system = systemOf(circuit);
     if (!system)
         return Outcome<ExactStep>::failed(system.reason);
-    const Matrix4 oneStep = augmentedExponential(*system, step);
+    const Propagation oneStep = propagate(*system, step);
     ExactStep exact{};
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column)
-            exact.D[row][column] = static_cast<double>(oneStep(row, column) - (row == column ? 1 : 0));
-        exact.gamma[row] = static_cast<double>(oneStep(row, 3));
+            exact.D[row][column] = static_cast<double>(oneStep.exponential(row, column) - (row == column ? 1 : 0));
+        exact.gamma[row] = static_cast<double>(oneStep.response(row));
     }
     return {exact, {}};
 }

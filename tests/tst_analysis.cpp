@@ -1,4 +1,5 @@
 #include "model/Analysis.h"
+#include "model/AnalysisReport.h"
 #include "model/CircuitParams.h"
 #include "model/Errors.h"
 #include "model/ExactComparison.h"
@@ -291,17 +292,24 @@ void TestAnalysis::losslessCircuitFollowsItsClosedForm()
 void TestAnalysis::exactCurveAgreesWithRungeKutta_data()
 {
     QTest::addColumn<Changes>("changes");
-    QTest::newRow("default circuit") << Changes{};
-    QTest::newRow("large capacitor") << Changes{{int(Box::C2), "50"}};
-    QTest::newRow("no resistance") << Changes{{int(Box::R3), "0"}, {int(Box::R6), "0"}};
+    QTest::addColumn<QString>("analysisTime"); // ms
+    // 40,000 or 50,000 samples at 1e-8 s: more than two of the curve's stretches.
+    QTest::newRow("default circuit") << Changes{} << "0,04";
+    QTest::newRow("large capacitor") << Changes{{int(Box::C2), "50"}} << "0,04";
+    QTest::newRow("no resistance") << Changes{{int(Box::R3), "0"}, {int(Box::R6), "0"}} << "0,04";
+    // 1/C2 = 1e9 beside R3/L6 = 5000: a stiff circuit, whose modes decay
+    // while its fast pair turns some 80 times over the run.
+    QTest::newRow("small capacitor") << Changes{{int(Box::C2), "0,001"}} << "0,05";
+    QTest::newRow("small capacitor, no resistance")
+        << Changes{{int(Box::C2), "0,001"}, {int(Box::R3), "0"}, {int(Box::R6), "0"}} << "0,05";
 }
 
 void TestAnalysis::exactCurveAgreesWithRungeKutta()
 {
     QFETCH(Changes, changes);
-    // 40,000 samples at 1e-8 s: more than two of the curve's stretches.
+    QFETCH(QString, analysisTime);
     BoxTexts boxes = boxesWith(changes);
-    boxes[Box::AnalysisTime] = "0,04";
+    boxes[Box::AnalysisTime] = analysisTime.toStdString();
     const CircuitParams c = circuitOf(boxes);
     SimulationState run;
     RunTransient(run, boxes);
@@ -351,6 +359,23 @@ void TestAnalysis::exactCurveAgreesWithRungeKutta()
     const Outcome<CircuitState> last = exactResponse(c, static_cast<double>((count - 1) * h));
     QVERIFY(last);
     QVERIFY(std::fabs(last->UC2 - curve.UC2.back()) <= 1e-12L * largest[2]);
+
+    // The analysis's own points at k T, T a tenth of the run's samples.
+    const AnalysisReport report = gatherAnalysis(boxes);
+    QCOMPARE(report.exact.size(), std::size_t{11});
+    for (std::size_t k = 0; k < 10; ++k) {
+        const ExactPoint &point = report.exact[k];
+        QVERIFY2(point.state, point.state.reason.c_str());
+        const std::array<Real, 3> reached = expected[k * (count / 10)];
+        for (int i = 0; i < 3; ++i) {
+            const Real off = std::fabs(asArray(*point.state)[i] - reached[i]);
+            QVERIFY2(off <= 1e-12L * largest[i], qPrintable(QStringLiteral("variable %1 at %2 T: off by %3 of %4")
+                                                                .arg(i)
+                                                                .arg(k)
+                                                                .arg(double(off))
+                                                                .arg(double(largest[i]))));
+        }
+    }
 }
 
 void TestAnalysis::chosenSamplesAreTheCurvesOwn()
