@@ -1,0 +1,504 @@
+#include "model/Analysis.h"
+#include "model/Errors.h"
+#include "model/MethodRun.h"
+#include "model/Methods.h"
+#include "model/Transient.h"
+#include "tests/ModelCases.h"
+
+#include <QtTest>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using namespace zorvek;
+
+Q_DECLARE_METATYPE(zorvek::Method)
+
+namespace {
+
+using Real = long double;
+using State = std::array<Real, 3>;
+using Matrix = std::array<State, 3>;
+
+// Boxes changed from the defaults, as "box=text" pairs.
+using Changes = QList<QPair<int, QString>>;
+
+BoxTexts boxesWith(const Changes &changes)
+{
+    BoxTexts boxes;
+    for (const auto &[box, text] : changes)
+        boxes[static_cast<Box>(box)] = text.toStdString();
+    return boxes;
+}
+
+std::string failureOf(const BoxTexts &boxes, Method method)
+{
+    try {
+        makeRun(boxes, method);
+    } catch (const Error &error) {
+        return error.what();
+    }
+    return {};
+}
+
+std::string eulerFailureOf(const BoxTexts &boxes)
+{
+    SimulationState state;
+    try {
+        RunTransient(state, boxes);
+    } catch (const Error &error) {
+        return error.what();
+    }
+    return {};
+}
+
+// FNV-1a over the bytes of the three arrays.
+std::uint64_t digest(const Run &run)
+{
+    std::uint64_t hash = 14695981039346656037u;
+    for (const std::vector<double> *samples : {&run.IL6, &run.IL7, &run.UC2}) {
+        const auto *bytes = reinterpret_cast<const unsigned char *>(samples->data());
+        for (std::size_t i = 0; i < samples->size() * sizeof(double); ++i) {
+            hash ^= bytes[i];
+            hash *= 1099511628211u;
+        }
+    }
+    return hash;
+}
+
+bool sameBits(const std::vector<double> &a, const std::vector<double> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](double x, double y) {
+        return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
+    });
+}
+
+// The circuit's equations in extended precision, written out from
+// L6 IL6' = UC2 - R3 IL6, L7 IL7' = E1 - UC2 - R6 IL7, C2 UC2' = IL7 - IL6 - I8.
+struct Equations {
+    explicit Equations(const CircuitParams &c)
+        : A{{{-c.R3 / Real(c.L6), 0, 1 / Real(c.L6)},
+             {0, -c.R6 / Real(c.L7), -1 / Real(c.L7)},
+             {-1 / Real(c.C2), 1 / Real(c.C2), 0}}},
+          b{0, c.E1 / Real(c.L7), -c.I8 / Real(c.C2)}
+    {}
+
+    State slope(const State &x) const
+    {
+        State dx{};
+        for (int i = 0; i < 3; ++i)
+            dx[i] = A[i][0] * x[0] + A[i][1] * x[1] + A[i][2] * x[2] + b[i];
+        return dx;
+    }
+
+    Matrix A;
+    State b;
+};
+
+State plus(const State &x, Real h, const State &dx) { return {x[0] + h * dx[0], x[1] + h * dx[1], x[2] + h * dx[2]}; }
+
+Real determinant(const Matrix &m)
+{
+    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+           m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+}
+
+// m y = r by Cramer's rule.
+State solve(const Matrix &m, const State &r)
+{
+    const Real d = determinant(m);
+    State y{};
+    for (int column = 0; column < 3; ++column) {
+        Matrix replaced = m;
+        for (int row = 0; row < 3; ++row)
+            replaced[row][column] = r[row];
+        y[column] = determinant(replaced) / d;
+    }
+    return y;
+}
+
+// I - share h A.
+Matrix implicitMatrix(const Equations &e, Real share)
+{
+    Matrix m{};
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j)
+            m[i][j] = (i == j ? 1 : 0) - share * e.A[i][j];
+    }
+    return m;
+}
+
+// One step of each method as its textbook writes it, in extended precision
+// and never rounded to 64 bits: explicit Euler, backward Euler and the
+// trapezoid rule by their defining equations solved as they stand, rk4 by
+// its four stages.
+State replayStep(Method method, const Equations &e, Real h, const State &x)
+{
+    switch (method) {
+    case Method::Euler:
+        return plus(x, h, e.slope(x));
+    case Method::BackwardEuler:
+        // y = x + h f(y)
+        return solve(implicitMatrix(e, h), plus(x, h, e.b));
+    case Method::Trapezoid:
+        // y = x + h/2 (f(x) + f(y))
+        return solve(implicitMatrix(e, h / 2), plus(plus(x, h / 2, e.slope(x)), h / 2, e.b));
+    case Method::RungeKutta4: {
+        const State k1 = e.slope(x);
+        const State k2 = e.slope(plus(x, h / 2, k1));
+        const State k3 = e.slope(plus(x, h / 2, k2));
+        const State k4 = e.slope(plus(x, h, k3));
+        State y{};
+        for (int i = 0; i < 3; ++i)
+            y[i] = x[i] + h / 6 * (k1[i] + 2 * k2[i] + 2 * k3[i] + k4[i]);
+        return y;
+    }
+    }
+    return x;
+}
+
+// The method's amplification R(z): x_{k+1} = R(h lambda) x_k on x' = lambda x.
+Real amplification(Method method, Real z)
+{
+    switch (method) {
+    case Method::Euler:
+        return 1 + z;
+    case Method::BackwardEuler:
+        return 1 / (1 - z);
+    case Method::Trapezoid:
+        return (1 + z / 2) / (1 - z / 2);
+    case Method::RungeKutta4:
+        return 1 + z + z * z / 2 + z * z * z / 6 + z * z * z * z / 24;
+    }
+    return 0;
+}
+
+std::array<const std::vector<double> *, 3> samplesOf(const Run &run) { return {&run.IL6, &run.IL7, &run.UC2}; }
+
+} // namespace
+
+class TestMethods : public QObject {
+    Q_OBJECT
+
+private slots:
+    void methodsGoByTheirCommandLineNames();
+    void defaultRunIsUnchanged();
+    void eulerIsTheExercisesRun();
+    void everyMethodFailsAsEulerOnTheBoxes();
+    void boxesAreReadInEulersOrder_data();
+    void boxesAreReadInEulersOrder();
+    void singularStepIsDivisionByZero_data();
+    void singularStepIsDivisionByZero();
+    void scalarEquationFollowsTheClosedForm_data();
+    void scalarEquationFollowsTheClosedForm();
+    void samplesAgreeWithATextbookReplay_data();
+    void samplesAgreeWithATextbookReplay();
+    void implicitMethodsStayBoundedOnAStiffCircuit_data();
+    void implicitMethodsStayBoundedOnAStiffCircuit();
+};
+
+void TestMethods::methodsGoByTheirCommandLineNames()
+{
+    const std::array<std::pair<const char *, Method>, 4> names{{{"euler", Method::Euler},
+                                                                {"backward-euler", Method::BackwardEuler},
+                                                                {"trapezoid", Method::Trapezoid},
+                                                                {"rk4", Method::RungeKutta4}}};
+    for (const auto &[name, method] : names) {
+        QCOMPARE(methodNamed(name), std::optional<Method>(method));
+        QCOMPARE(methodInfo(method).name, std::string_view(name));
+        QVERIFY(!methodInfo(method).shownAs.empty());
+    }
+    for (const char *unknown : {"", "Euler", "rk", "backward_euler", "trapezoid "})
+        QVERIFY2(!methodNamed(unknown), unknown);
+}
+
+void TestMethods::defaultRunIsUnchanged()
+{
+    // The digest of the default run's three arrays as the exercise's loop
+    // has always computed them: any change to a bit of them shows here.
+    SimulationState state;
+    RunTransient(state, BoxTexts());
+    QCOMPARE(state.IL6.size(), std::size_t{1'000'000});
+    QCOMPARE(digest(state), std::uint64_t{0x3394de8fddcfd238});
+    const Run euler = makeRun(BoxTexts(), Method::Euler);
+    QCOMPARE(digest(euler), digest(state));
+    QCOMPARE(euler.method, Method::Euler);
+}
+
+void TestMethods::eulerIsTheExercisesRun()
+{
+    // Runs of every outcome, into arrays that held a longer run before.
+    Run reused = makeRun(BoxTexts(), Method::RungeKutta4);
+    for (const cases::RunCase &c : cases::runCases(18'2024, 150)) {
+        SimulationState expected = cases::earlierState(c.earlierLength);
+        const std::string failure = [&]() -> std::string {
+            try {
+                RunTransient(expected, c.boxes);
+            } catch (const Error &error) {
+                return error.what();
+            }
+            return {};
+        }();
+        std::string reusedFailure;
+        try {
+            runMethod(reused, c.boxes, Method::Euler);
+        } catch (const Error &error) {
+            reusedFailure = error.what();
+        }
+        QCOMPARE(reusedFailure, failure);
+        if (!failure.empty())
+            continue;
+        QCOMPARE(reused.method, Method::Euler);
+        QCOMPARE(reused.LastIndex, expected.LastIndex);
+        QCOMPARE(reused.IntegrationStep, expected.IntegrationStep);
+        QVERIFY2(sameBits(reused.IL6, expected.IL6) && sameBits(reused.IL7, expected.IL7) &&
+                     sameBits(reused.UC2, expected.UC2),
+                 c.name.c_str());
+    }
+}
+
+void TestMethods::everyMethodFailsAsEulerOnTheBoxes()
+{
+    // Whatever Euler meets in the boxes or the sample count, each method
+    // meets where Euler does; where Euler runs or overflows by diverging, a
+    // method that is stable at that step may complete.
+    int compared = 0;
+    for (const cases::RunCase &c : cases::runCases(2'718'281, 200)) {
+        const std::string euler = eulerFailureOf(c.boxes);
+        for (const Method method : {Method::BackwardEuler, Method::Trapezoid, Method::RungeKutta4}) {
+            const std::string failure = failureOf(c.boxes, method);
+            if (euler.empty() || euler == OverflowError().what()) {
+                QVERIFY2(failure.empty() || failure == euler || failure == OverflowError().what(),
+                         qPrintable(QString::fromStdString(c.name + ": " + failure)));
+            } else {
+                QCOMPARE(failure, euler);
+                ++compared;
+            }
+        }
+    }
+    QVERIFY(compared > 100);
+}
+
+void TestMethods::boxesAreReadInEulersOrder_data()
+{
+    QTest::addColumn<Method>("method");
+    for (const MethodInfo &info : kMethods)
+        QTest::newRow(info.name.data()) << info.method;
+}
+
+void TestMethods::boxesAreReadInEulersOrder()
+{
+    QFETCH(Method, method);
+    BoxTexts boxes;
+    boxes[Box::Step] = "100";
+    for (int i = 1; i <= 10; ++i)
+        boxes[static_cast<Box>(i)] += "?" + std::to_string(i);
+    // Step, time, then L6, R3, L7, E1, R6, C2, I8 and last R4.
+    for (const int box : {1, 2, 4, 5, 8, 3, 9, 6, 10, 7}) {
+        const std::string text = boxes[static_cast<Box>(box)];
+        QCOMPARE(failureOf(boxes, method), "'" + text + "' is not a valid floating point value");
+        boxes[static_cast<Box>(box)] = text.substr(0, text.find('?'));
+    }
+    QCOMPARE(failureOf(boxes, method), std::string());
+    // The count's failures come before the element boxes are read, and a
+    // zero divisor only once a step is taken.
+    boxes[Box::L6] = "x";
+    boxes[Box::AnalysisTime] = "0";
+    QCOMPARE(failureOf(boxes, method), NoSamplesError().what());
+    boxes[Box::AnalysisTime] = "268,435456";
+    boxes[Box::Step] = "1";
+    QCOMPARE(failureOf(boxes, method), RangeCheckError().what());
+    boxes[Box::AnalysisTime] = "1";
+    boxes[Box::L6] = "0";
+    QCOMPARE(failureOf(boxes, method), DivisionByZeroError().what());
+    boxes[Box::Step] = "1000000";
+    QCOMPARE(makeRun(boxes, method).sampleCount(), std::size_t{1});
+}
+
+void TestMethods::singularStepIsDivisionByZero_data()
+{
+    QTest::addColumn<Method>("method");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("message");
+    // h = 2^-27 s; 2^-26 s.
+    const QString h = QStringLiteral("0,7450580596923828125");
+    const QString twice = QStringLiteral("1,490116119384765625");
+    const QString singular = QString::fromLatin1(DivisionByZeroError().what());
+    QTest::newRow("backward Euler: I - h A") << Method::BackwardEuler << h << singular;
+    QTest::newRow("trapezoid at the same step") << Method::Trapezoid << h << "";
+    QTest::newRow("trapezoid: I - h A / 2") << Method::Trapezoid << twice << singular;
+    QTest::newRow("backward Euler at twice the step") << Method::BackwardEuler << twice << "";
+    QTest::newRow("rk4 inverts nothing") << Method::RungeKutta4 << h << "";
+}
+
+void TestMethods::singularStepIsDivisionByZero()
+{
+    QFETCH(Method, method);
+    QFETCH(QString, step);
+    QFETCH(QString, message);
+    // R3 / L6 = R6 / L7 = -2^27 1/s exactly: with h = 2^-27 s the first two
+    // rows of I - h A are (0, 0, -h / L6) and (0, 0, h / L7), a singular
+    // matrix in any arithmetic; ten samples.
+    BoxTexts boxes = boxesWith({{int(Box::R3), "-1,024"},
+                                {int(Box::L6), "0,00000762939453125"},
+                                {int(Box::R6), "-1024"},
+                                {int(Box::L7), "0,00000762939453125"}});
+    boxes[Box::Step] = step.toStdString();
+    boxes[Box::AnalysisTime] = "0,000007450580596923828125";
+    QCOMPARE(QString::fromStdString(failureOf(boxes, method)), message);
+}
+
+void TestMethods::scalarEquationFollowsTheClosedForm_data()
+{
+    QTest::addColumn<Method>("method");
+    QTest::addColumn<QString>("step");         // units of 1e-8 s
+    QTest::addColumn<QString>("analysisTime"); // ms
+    // IL7' = (E1 - R6 IL7) / L7 with lambda = -R6 / L7 = -6000 1/s: h lambda =
+    // -0.06 at the first step, -6 at the second and -2.4 at the third.
+    for (const MethodInfo &info : kMethods)
+        QTest::newRow(qPrintable(QStringLiteral("%1, small step").arg(info.name.data()))) << info.method << "1000"
+                                                                                          << "1";
+    QTest::newRow("backward-euler, large step") << Method::BackwardEuler << "100000"
+                                                << "100";
+    QTest::newRow("trapezoid, large step") << Method::Trapezoid << "100000"
+                                           << "100";
+    QTest::newRow("rk4, within its real limit") << Method::RungeKutta4 << "40000"
+                                                << "40";
+}
+
+void TestMethods::scalarEquationFollowsTheClosedForm()
+{
+    QFETCH(Method, method);
+    QFETCH(QString, step);
+    QFETCH(QString, analysisTime);
+    // With C2 = 1E300 uF, UC2 stays below 1e-280 V: IL7 follows the scalar
+    // equation, and IL6, never driven, stays at zero to the same order.
+    BoxTexts boxes = boxesWith({{int(Box::C2), "1E300"}});
+    boxes[Box::Step] = step.toStdString();
+    boxes[Box::AnalysisTime] = analysisTime.toStdString();
+    const Run run = makeRun(boxes, method);
+    QCOMPARE(run.sampleCount(), std::size_t{1000});
+    const CircuitParams &c = run.circuit;
+    // x_k = x_ss (1 - R(h lambda)^k), x_ss = E1 / R6.
+    const Real settled = c.E1 / Real(c.R6);
+    const Real ratio = amplification(method, -run.IntegrationStep * c.R6 / Real(c.L7));
+    Real power = 1;
+    for (std::size_t k = 0; k < run.sampleCount(); ++k) {
+        const Real expected = settled * (1 - power);
+        QVERIFY2(std::fabs(run.IL7[k] - expected) <= 1e-14L * settled,
+                 qPrintable(QStringLiteral("sample %1: %2, expected %3")
+                                .arg(k)
+                                .arg(run.IL7[k], 0, 'g', 17)
+                                .arg(double(expected), 0, 'g', 17)));
+        QVERIFY(std::fabs(run.IL6[k]) < 1e-280 && std::fabs(run.UC2[k]) < 1e-280);
+        power *= ratio;
+    }
+}
+
+void TestMethods::samplesAgreeWithATextbookReplay_data()
+{
+    QTest::addColumn<Method>("method");
+    QTest::addColumn<Changes>("changes");
+    QTest::addColumn<QString>("step");         // units of 1e-8 s
+    QTest::addColumn<QString>("analysisTime"); // ms, for 20,000 samples
+    for (const MethodInfo &info : kMethods) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, default circuit").arg(info.name.data())))
+            << info.method << Changes{} << "10"
+            << "0,2";
+        // Euler's limit here is 4.4e-7 s, rk4's about 1.7e-5 s.
+        const bool implicit = info.method == Method::BackwardEuler || info.method == Method::Trapezoid;
+        QTest::newRow(qPrintable(QStringLiteral("%1, stiff circuit").arg(info.name.data())))
+            << info.method << Changes{{int(Box::C2), "0,001"}} << (implicit ? "1000" : "10")
+            << (implicit ? "20" : "0,2");
+    }
+}
+
+void TestMethods::samplesAgreeWithATextbookReplay()
+{
+    QFETCH(Method, method);
+    QFETCH(Changes, changes);
+    QFETCH(QString, step);
+    QFETCH(QString, analysisTime);
+    BoxTexts boxes = boxesWith(changes);
+    boxes[Box::Step] = step.toStdString();
+    boxes[Box::AnalysisTime] = analysisTime.toStdString();
+    const Run run = makeRun(boxes, method);
+    QCOMPARE(run.method, method);
+    QCOMPARE(run.sampleCount(), std::size_t{20'000});
+
+    const Equations equations(run.circuit);
+    State x{0, 0, 0};
+    std::vector<State> replay;
+    State largest{0, 0, 0};
+    for (std::size_t k = 0; k < run.sampleCount(); ++k) {
+        replay.push_back(x);
+        for (int i = 0; i < 3; ++i)
+            largest[i] = std::max(largest[i], std::fabs(x[i]));
+        x = replayStep(method, equations, run.IntegrationStep, x);
+    }
+    const auto samples = samplesOf(run);
+    for (int i = 0; i < 3; ++i) {
+        Real worst = 0;
+        for (std::size_t k = 0; k < run.sampleCount(); ++k)
+            worst = std::max(worst, std::fabs((*samples[i])[k] - replay[k][i]));
+        QVERIFY2(worst <= 1e-11L * largest[i],
+                 qPrintable(
+                     QStringLiteral("variable %1: off by %2 of %3").arg(i).arg(double(worst)).arg(double(largest[i]))));
+    }
+}
+
+void TestMethods::implicitMethodsStayBoundedOnAStiffCircuit_data()
+{
+    QTest::addColumn<Method>("method");
+    QTest::addColumn<bool>("bounded");
+    QTest::newRow("backward-euler") << Method::BackwardEuler << true;
+    QTest::newRow("trapezoid") << Method::Trapezoid << true;
+    QTest::newRow("euler") << Method::Euler << false;
+    QTest::newRow("rk4") << Method::RungeKutta4 << false;
+}
+
+void TestMethods::implicitMethodsStayBoundedOnAStiffCircuit()
+{
+    QFETCH(Method, method);
+    QFETCH(bool, bounded);
+    // C2 = 0.001 uF: Euler's limit is 4.4e-7 s. h = 1e-4 s, 10,000 samples.
+    BoxTexts boxes = boxesWith({{int(Box::C2), "0,001"}});
+    boxes[Box::Step] = "10000";
+    boxes[Box::AnalysisTime] = "100";
+    if (!bounded) {
+        QCOMPARE(failureOf(boxes, method), std::string(OverflowError().what()));
+        return;
+    }
+    const Run run = makeRun(boxes, method);
+    // The steady state: IL6 = (E1 - R6 I8) / (R3 + R6), IL7 = IL6 + I8,
+    // UC2 = R3 IL6.
+    const CircuitParams &c = run.circuit;
+    const Real il6 = (c.E1 - Real(c.R6) * c.I8) / (Real(c.R3) + c.R6);
+    const State settled{il6, il6 + c.I8, il6 * c.R3};
+    // The response's own peak, over the first 2 ms, in which it settles.
+    State reached{0, 0, 0};
+    for (int k = 0; k <= 20'000; ++k) {
+        const Outcome<CircuitState> x = exactResponse(c, k * 1e-7);
+        QVERIFY(x);
+        reached = {std::max(reached[0], Real(std::fabs(x->IL6))), std::max(reached[1], Real(std::fabs(x->IL7))),
+                   std::max(reached[2], Real(std::fabs(x->UC2)))};
+    }
+    const auto samples = samplesOf(run);
+    for (int i = 0; i < 3; ++i) {
+        const std::vector<double> &x = *samples[i];
+        const Real peak = std::fabs(
+            *std::max_element(x.begin(), x.end(), [](double a, double b) { return std::fabs(a) < std::fabs(b); }));
+        QVERIFY2(peak <= 1.5L * reached[i],
+                 qPrintable(QStringLiteral("%1 of %2").arg(double(peak)).arg(double(reached[i]))));
+        QVERIFY2(std::fabs(x.back() - settled[i]) <= 1e-6L * std::fabs(settled[i]),
+                 qPrintable(QString::number(x.back(), 'g', 17)));
+    }
+}
+
+QTEST_APPLESS_MAIN(TestMethods)
+#include "tst_methods.moc"
