@@ -1,7 +1,9 @@
 #include "model/Analysis.h"
 #include "model/Errors.h"
+#include "model/ExactComparison.h"
 #include "model/MethodRun.h"
 #include "model/Methods.h"
+#include "model/StepStudy.h"
 #include "model/Transient.h"
 #include "tests/ModelCases.h"
 
@@ -12,7 +14,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace zorvek;
@@ -180,6 +184,48 @@ Real amplification(Method method, Real z)
 
 std::array<const std::vector<double> *, 3> samplesOf(const Run &run) { return {&run.IL6, &run.IL7, &run.UC2}; }
 
+std::array<double, 3> asArray(const CircuitState &x) { return {x.IL6, x.IL7, x.UC2}; }
+
+constexpr std::array<Method, 4> kAllMethods{Method::Euler, Method::BackwardEuler, Method::Trapezoid,
+                                            Method::RungeKutta4};
+
+// The study of the boxes by every method, which must complete.
+StepStudy studyOf(const BoxTexts &boxes)
+{
+    std::optional<StepStudy> study = studySteps(boxes, kAllMethods);
+    if (!study)
+        throw std::runtime_error("the study was cancelled");
+    return *study;
+}
+
+std::string studyFailureOf(const BoxTexts &boxes)
+{
+    try {
+        studySteps(boxes, kAllMethods);
+    } catch (const Error &error) {
+        return error.what();
+    }
+    return {};
+}
+
+// A decimal text times 2^j, digit by digit: "0,7" gives "1,4", "2,8", ...
+std::string doubled(std::string text, int j, char separator)
+{
+    for (int i = 0; i < j; ++i) {
+        int carry = 0;
+        for (std::size_t at = text.size(); at-- > 0;) {
+            if (text[at] == separator)
+                continue;
+            const int digit = (text[at] - '0') * 2 + carry;
+            text[at] = static_cast<char>('0' + digit % 10);
+            carry = digit / 10;
+        }
+        if (carry != 0)
+            text.insert(text.begin(), static_cast<char>('0' + carry));
+    }
+    return text;
+}
+
 } // namespace
 
 class TestMethods : public QObject {
@@ -200,6 +246,13 @@ private slots:
     void samplesAgreeWithATextbookReplay();
     void implicitMethodsStayBoundedOnAStiffCircuit_data();
     void implicitMethodsStayBoundedOnAStiffCircuit();
+    void studyFindsOrdersOneOneTwoFour();
+    void ladderRunsAreTheBoxesRunsAtDoubledSteps_data();
+    void ladderRunsAreTheBoxesRunsAtDoubledSteps();
+    void studyErrorsAgreeWithATextbookReplay_data();
+    void studyErrorsAgreeWithATextbookReplay();
+    void studyReportsProgressAndCancels();
+    void studyFailsAsTheRunAtTheBoxStep();
 };
 
 void TestMethods::methodsGoByTheirCommandLineNames()
@@ -498,6 +551,217 @@ void TestMethods::implicitMethodsStayBoundedOnAStiffCircuit()
         QVERIFY2(std::fabs(x.back() - settled[i]) <= 1e-6L * std::fabs(settled[i]),
                  qPrintable(QString::number(x.back(), 'g', 17)));
     }
+}
+
+void TestMethods::studyFindsOrdersOneOneTwoFour()
+{
+    const StepStudy study = studyOf(BoxTexts());
+    QCOMPARE(study.methods.size(), kAllMethods.size());
+    const std::array<double, 4> orders{1, 1, 2, 4};
+    for (std::size_t m = 0; m < kAllMethods.size(); ++m) {
+        const MethodStudy &method = study.methods[m];
+        QCOMPARE(method.method, kAllMethods[m]);
+        // 1e-8 s doubled 16 times: 1,000,000 samples down to 15.
+        QCOMPARE(method.runs.size(), std::size_t{17});
+        const std::array<std::optional<double>, 3> order{method.order.IL6, method.order.IL7, method.order.UC2};
+        for (const std::optional<double> &p : order) {
+            QVERIFY2(
+                p && std::fabs(*p - orders[m]) < 0.15,
+                qPrintable(QStringLiteral("%1: %2").arg(methodInfo(method.method).name.data()).arg(p.value_or(-1))));
+        }
+    }
+}
+
+void TestMethods::ladderRunsAreTheBoxesRunsAtDoubledSteps_data()
+{
+    QTest::addColumn<Changes>("changes");
+    QTest::addColumn<QString>("separator");
+    QTest::newRow("default circuit") << Changes{{int(Box::AnalysisTime), "0,1"}} << ",";
+    QTest::newRow("an odd step, point separator")
+        << Changes{{int(Box::Step), "3"}, {int(Box::AnalysisTime), "0.1"}, {int(Box::L6), "0.2"},
+                   {int(Box::C2), "0.5"}, {int(Box::R4), "0.5"},           {int(Box::L7), "0.05"}}
+        << ".";
+    QTest::newRow("a decimal step") << Changes{{int(Box::Step), "0,7"}, {int(Box::AnalysisTime), "0,1"}} << ",";
+    // Beyond Euler's limit of 4.4e-7 s Euler overflows within the run, rk4
+    // only from 1.6e-5 s on.
+    QTest::newRow("stiff circuit, Euler diverging")
+        << Changes{{int(Box::C2), "0,001"}, {int(Box::Step), "100"}, {int(Box::AnalysisTime), "10"}} << ",";
+}
+
+void TestMethods::ladderRunsAreTheBoxesRunsAtDoubledSteps()
+{
+    QFETCH(Changes, changes);
+    QFETCH(QString, separator);
+    BoxTexts boxes = boxesWith(changes);
+    boxes.separator = separator.toStdString();
+    const StepStudy study = studyOf(boxes);
+    const AnalysisInputs base = readAnalysisInputs(boxes);
+    const CircuitAnalysis analysis = analyseCircuit(base.circuit, base.step);
+    QVERIFY(analysis.stepLimits);
+
+    // N_j = round(10 T / h_j) with h_j = h 2^j, while N_j >= 10.
+    std::vector<std::int32_t> counts;
+    for (int j = 0;; ++j) {
+        const auto n = static_cast<std::int32_t>(std::nearbyint(10.0L * base.analysisTime / std::ldexp(base.step, j)));
+        if (n < 10)
+            break;
+        counts.push_back(n);
+    }
+    int diverged = 0;
+    for (const MethodStudy &method : study.methods) {
+        const StepLimit &limit = (*analysis.stepLimits)[static_cast<std::size_t>(method.method)];
+        QCOMPARE(method.limit.step, limit.step);
+        QCOMPARE(method.limit.unbounded, limit.unbounded);
+        QCOMPARE(method.runs.size(), counts.size());
+        for (std::size_t j = 0; j < method.runs.size(); ++j) {
+            const StudyRun &run = method.runs[j];
+            const QByteArray where =
+                QStringLiteral("%1, j = %2").arg(methodInfo(method.method).name.data()).arg(j).toUtf8();
+            QCOMPARE(run.step, std::ldexp(base.step, static_cast<int>(j)));
+            QCOMPARE(run.samples, counts[j]);
+            QCOMPARE(run.stable, run.step < limit.step.value_or(limit.unbounded ? HUGE_VAL : 0));
+            // The run of these boxes with the step box's number doubled j
+            // times, measured as a whole.
+            BoxTexts doubledBoxes = boxes;
+            doubledBoxes[Box::Step] = doubled(boxes[Box::Step], static_cast<int>(j), boxes.separator[0]);
+            try {
+                const Run alone = makeRun(doubledBoxes, method.method);
+                QCOMPARE(alone.IntegrationStep, run.step);
+                const Outcome<EulerErrors> errors = compareWithExact(alone.circuit, alone);
+                QVERIFY2(errors && run.maxError && !run.diverged, where.constData());
+                QCOMPARE(run.maxError->IL6, errors->IL6.max);
+                QCOMPARE(run.maxError->IL7, errors->IL7.max);
+                QCOMPARE(run.maxError->UC2, errors->UC2.max);
+            } catch (const OverflowError &) {
+                QVERIFY2(run.diverged && !run.maxError && !run.stable, where.constData());
+                ++diverged;
+            }
+        }
+    }
+    QCOMPARE(diverged > 0, boxes[Box::C2] == "0,001");
+}
+
+void TestMethods::studyErrorsAgreeWithATextbookReplay_data()
+{
+    QTest::addColumn<Changes>("changes");
+    // 20,000 samples at 1e-8 s.
+    QTest::newRow("default circuit") << Changes{{int(Box::AnalysisTime), "0,02"}};
+    QTest::newRow("stiff circuit") << Changes{{int(Box::AnalysisTime), "0,02"}, {int(Box::C2), "0,001"}};
+}
+
+void TestMethods::studyErrorsAgreeWithATextbookReplay()
+{
+    QFETCH(Changes, changes);
+    const BoxTexts boxes = boxesWith(changes);
+    const StepStudy study = studyOf(boxes);
+    const Run base = makeRun(boxes, Method::Euler);
+    const Equations equations(base.circuit);
+    const Real h = base.IntegrationStep;
+    const std::size_t count = base.sampleCount();
+
+    // The exact response at every k h by rk4 at h / 16, in extended precision.
+    constexpr int kSubsteps = 16;
+    std::vector<State> exact;
+    State largest{0, 0, 0};
+    for (State x{0, 0, 0}; exact.size() < count;) {
+        exact.push_back(x);
+        for (int i = 0; i < 3; ++i)
+            largest[i] = std::max(largest[i], std::fabs(x[i]));
+        for (int s = 0; s < kSubsteps; ++s)
+            x = replayStep(Method::RungeKutta4, equations, h / kSubsteps, x);
+    }
+    int checked = 0;
+    for (const MethodStudy &method : study.methods) {
+        for (std::size_t j = 0; j < method.runs.size(); ++j) {
+            const StudyRun &run = method.runs[j];
+            if (run.diverged)
+                continue;
+            QVERIFY(run.maxError);
+            // The method's own run at h 2^j, never rounded, against the
+            // exact response at the same times.
+            const std::size_t stride = std::size_t{1} << j;
+            State x{0, 0, 0}, error{0, 0, 0};
+            for (std::size_t k = 0; k < static_cast<std::size_t>(run.samples); ++k) {
+                for (int i = 0; i < 3; ++i)
+                    error[i] = std::max(error[i], std::fabs(x[i] - exact[k * stride][i]));
+                x = replayStep(method.method, equations, run.step, x);
+            }
+            const std::array<double, 3> measured = asArray(*run.maxError);
+            for (int i = 0; i < 3; ++i) {
+                if (error[i] <= 1e-9L * largest[i])
+                    continue;
+                const Real allowed = 1e-6L * error[i] + run.samples * 2.3e-16L * largest[i];
+                QVERIFY2(std::fabs(measured[i] - error[i]) <= allowed,
+                         qPrintable(QStringLiteral("%1, j = %2, variable %3: %4, expected %5")
+                                        .arg(methodInfo(method.method).name.data())
+                                        .arg(j)
+                                        .arg(i)
+                                        .arg(measured[i], 0, 'g', 17)
+                                        .arg(double(error[i]), 0, 'g', 17)));
+                ++checked;
+            }
+        }
+    }
+    QVERIFY(checked > 100);
+}
+
+void TestMethods::studyReportsProgressAndCancels()
+{
+    BoxTexts boxes;
+    boxes[Box::AnalysisTime] = "0,1"; // 14 runs per method
+    const std::array<Method, 2> two{Method::Trapezoid, Method::Euler};
+    std::vector<std::size_t> reported;
+    bool elsewhere = false;
+    const std::thread::id caller = std::this_thread::get_id();
+    const auto record = [&](std::size_t done, std::size_t total, bool goOn) {
+        reported.push_back(done);
+        elsewhere = elsewhere || std::this_thread::get_id() != caller || total != 28;
+        return goOn;
+    };
+    const std::optional<StepStudy> study =
+        studySteps(boxes, two, [&](std::size_t done, std::size_t total) { return record(done, total, true); });
+    QVERIFY(study);
+    QVERIFY(!elsewhere);
+    QCOMPARE(reported.size(), std::size_t{28});
+    for (std::size_t i = 0; i < reported.size(); ++i)
+        QCOMPARE(reported[i], i + 1);
+    QCOMPARE(study->methods.size(), std::size_t{2});
+    QCOMPARE(study->methods[0].method, Method::Trapezoid);
+    QCOMPARE(study->methods[1].method, Method::Euler);
+
+    // Cancelled at the third run: nothing more is told, and nothing returned.
+    reported.clear();
+    const std::optional<StepStudy> cancelled =
+        studySteps(boxes, two, [&](std::size_t done, std::size_t total) { return record(done, total, done < 3); });
+    QVERIFY(!cancelled);
+    QVERIFY(!elsewhere);
+    QCOMPARE(reported, (std::vector<std::size_t>{1, 2, 3}));
+}
+
+void TestMethods::studyFailsAsTheRunAtTheBoxStep()
+{
+    // The boxes a run refuses, the study refuses with the same message; a
+    // run that overflows by diverging is part of a study, not its failure.
+    std::size_t refused = 0;
+    for (const cases::RunCase &c : cases::runCases(31'415, 120)) {
+        const std::string run = eulerFailureOf(c.boxes);
+        const std::string study = studyFailureOf(c.boxes);
+        if (run.empty() || run == OverflowError().what()) {
+            QVERIFY2(study.empty() || study == run, qPrintable(QString::fromStdString(c.name + ": " + study)));
+        } else {
+            QCOMPARE(study, run);
+            ++refused;
+        }
+    }
+    QVERIFY(refused > 40);
+    // Without a step to take, a zero divisor is never divided by: no runs.
+    BoxTexts single;
+    single[Box::Step] = "1000000";
+    single[Box::L6] = "0";
+    const StepStudy study = studyOf(single);
+    QCOMPARE(study.methods.size(), kAllMethods.size());
+    QVERIFY(study.methods[0].runs.empty());
+    QVERIFY(!study.methods[0].limit.step && !study.methods[0].limit.unbounded);
 }
 
 QTEST_APPLESS_MAIN(TestMethods)
