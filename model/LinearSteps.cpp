@@ -89,28 +89,29 @@ void followLinearSteps(const LinearStep &step, double (&x)[3], std::size_t count
 {
     const double(&D)[3][3] = step.D;
     const double(&c)[3] = step.c;
-    double p = x[0], q = x[1], u = x[2];
-    for (std::size_t k = 0; k < count; ++k) {
-        const long double pk = p, qk = q, uk = u;
-        const auto nextP = static_cast<double>(pk + (((D[0][0] * pk + D[0][1] * qk) + D[0][2] * uk) + c[0]));
-        const auto nextQ = static_cast<double>(qk + (((D[1][0] * pk + D[1][1] * qk) + D[1][2] * uk) + c[1]));
-        const auto nextU = static_cast<double>(uk + (((D[2][0] * pk + D[2][1] * qk) + D[2][2] * uk) + c[2]));
-        if (std::isinf(nextP) || std::isinf(nextQ) || std::isinf(nextU)) [[unlikely]] {
-            x[0] = p;
-            x[1] = q;
-            x[2] = u;
-            throw OverflowError();
-        }
-        p = nextP;
-        q = nextQ;
-        u = nextU;
-        il6[k] = p;
-        il7[k] = q;
-        uc2[k] = u;
+    long double p = x[0], q = x[1], u = x[2];
+    std::size_t k = 0;
+    for (; k < count; ++k) {
+        // Stored straight into the arrays and read back for the next step: the
+        // rounding of each sample is all that lies between steps.
+        il6[k] = static_cast<double>(p + ((D[0][0] * p + D[0][1] * q) + (D[0][2] * u + c[0])));
+        il7[k] = static_cast<double>(q + ((D[1][0] * p + D[1][1] * q) + (D[1][2] * u + c[1])));
+        uc2[k] = static_cast<double>(u + ((D[2][0] * p + D[2][1] * q) + (D[2][2] * u + c[2])));
+        // Makes the next step read the samples from the arrays, rather than a
+        // second copy rounded through the stack.
+        asm("" ::: "memory");
+        if (std::isinf(il6[k]) || std::isinf(il7[k]) || std::isinf(uc2[k])) [[unlikely]]
+            break;
+        p = il6[k];
+        q = il7[k];
+        u = uc2[k];
     }
-    x[0] = p;
-    x[1] = q;
-    x[2] = u;
+    // Each a 64-bit value already: the last sample within the range.
+    x[0] = static_cast<double>(p);
+    x[1] = static_cast<double>(q);
+    x[2] = static_cast<double>(u);
+    if (k < count)
+        throw OverflowError();
 }
 
 } // namespace zorvek::detail

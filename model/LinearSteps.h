@@ -30,8 +30,8 @@ LinearStep linearStep(Method method, const CircuitParams &circuit, double step);
 
 // The count samples after the state x, each rounded to a 64-bit value, which
 // the next step starts from, and stored in il6[k], il7[k] and uc2[k]; x is
-// left at the last. A sample with a value beyond the 64-bit range is not
-// stored: OverflowError is thrown there, with x at the sample before it.
+// left at the last. At the first sample with a value beyond the 64-bit range,
+// stored as infinite, OverflowError is thrown, with x at the sample before.
 void followLinearSteps(const LinearStep &step, double (&x)[3], std::size_t count, double *il6, double *il7,
                        double *uc2);
 
