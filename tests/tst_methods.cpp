@@ -3,6 +3,7 @@
 #include "model/ExactComparison.h"
 #include "model/MethodRun.h"
 #include "model/Methods.h"
+#include "model/Runs.h"
 #include "model/StepStudy.h"
 #include "model/Transient.h"
 #include "tests/ModelCases.h"
@@ -246,6 +247,7 @@ private slots:
     void samplesAgreeWithATextbookReplay();
     void implicitMethodsStayBoundedOnAStiffCircuit_data();
     void implicitMethodsStayBoundedOnAStiffCircuit();
+    void ownerHoldsARunOfAnyMethod();
     void studyFindsOrdersOneOneTwoFour();
     void ladderRunsAreTheBoxesRunsAtDoubledSteps_data();
     void ladderRunsAreTheBoxesRunsAtDoubledSteps();
@@ -551,6 +553,33 @@ void TestMethods::implicitMethodsStayBoundedOnAStiffCircuit()
         QVERIFY2(std::fabs(x.back() - settled[i]) <= 1e-6L * std::fabs(settled[i]),
                  qPrintable(QString::number(x.back(), 'g', 17)));
     }
+}
+
+void TestMethods::ownerHoldsARunOfAnyMethod()
+{
+    BoxTexts boxes;
+    boxes[Box::AnalysisTime] = "0,1";
+    Runs runs;
+    for (const Method method : {Method::RungeKutta4, Method::Euler, Method::Trapezoid}) {
+        runs.integrate(boxes, method);
+        const Run *run = runs.completed();
+        QVERIFY(run && runs.state().TraceReady);
+        QCOMPARE(run->method, method);
+        const Run alone = makeRun(boxes, method);
+        QVERIFY(sameBits(run->IL6, alone.IL6) && sameBits(run->IL7, alone.IL7) && sameBits(run->UC2, alone.UC2));
+        // Its errors are its own.
+        const Outcome<EulerErrors> *errors = runs.eulerErrors();
+        const Outcome<EulerErrors> expected = compareWithExact(alone.circuit, alone);
+        QVERIFY(errors && *errors && expected);
+        QCOMPARE((*errors)->UC2.max, expected->UC2.max);
+    }
+    // Without a method, the exercise's run.
+    runs.integrate(boxes);
+    QCOMPARE(runs.completed()->method, Method::Euler);
+    // A failing run leaves none completed.
+    boxes[Box::L7] = "0";
+    QVERIFY_THROWS_EXCEPTION(DivisionByZeroError, runs.integrate(boxes, Method::BackwardEuler));
+    QVERIFY(!runs.completed());
 }
 
 void TestMethods::studyFindsOrdersOneOneTwoFour()
