@@ -535,13 +535,18 @@ void TestMethods::implicitMethodsStayBoundedOnAStiffCircuit()
     const CircuitParams &c = run.circuit;
     const Real il6 = (c.E1 - Real(c.R6) * c.I8) / (Real(c.R3) + c.R6);
     const State settled{il6, il6 + c.I8, il6 * c.R3};
-    // The response's own peak, over the first 2 ms, in which it settles.
+    // The response's own peak, over the first 2 ms, in which it settles: the
+    // exact curve at the samples of a run at 1e-8 s.
+    BoxTexts fine = boxes;
+    fine[Box::Step] = "1";
+    fine[Box::AnalysisTime] = "0,2";
+    ExactCurve curve;
+    QVERIFY(compareWithExact(c, makeRun(fine, Method::BackwardEuler), &curve));
     State reached{0, 0, 0};
-    for (int k = 0; k <= 20'000; ++k) {
-        const Outcome<CircuitState> x = exactResponse(c, k * 1e-7);
-        QVERIFY(x);
-        reached = {std::max(reached[0], Real(std::fabs(x->IL6))), std::max(reached[1], Real(std::fabs(x->IL7))),
-                   std::max(reached[2], Real(std::fabs(x->UC2)))};
+    for (const SignalInfo &info : kSignals) {
+        const std::vector<double> &x = signalOf(curve, info.signal);
+        reached[static_cast<std::size_t>(info.signal)] = std::fabs(
+            *std::max_element(x.begin(), x.end(), [](double a, double b) { return std::fabs(a) < std::fabs(b); }));
     }
     const auto samples = samplesOf(run);
     for (int i = 0; i < 3; ++i) {
