@@ -99,7 +99,9 @@ struct Rung {
 std::vector<Rung> ladderOf(const BoxTexts &boxes, const StudyInputs &inputs)
 {
     std::vector<Rung> ladder;
-    for (int j = 0; inputs.samples >= kFewestSamples; ++j) {
+    // Each step doubles, until a run has too few samples or the step no
+    // longer fits the 64-bit range.
+    for (int j = 0;; ++j) {
         Rung rung{boxes, inputs.step, inputs.samples};
         if (j > 0) {
             rung.boxes[Box::Step] = doubledStepText(boxes, j);
