@@ -1,10 +1,13 @@
 // The transient solver against the loop it cannot beat and the memory traffic
 // under both, the exact curve with Euler's error beside the run it measures,
-// and the software path against the x87 one. Usage: bench_solver [rounds]
+// the software path against the x87 one, and the other methods and the step
+// study beside Euler's run. Usage: bench_solver [rounds]
 #include "bench/BenchHarness.h"
 #include "model/CircuitParams.h"
 #include "model/ExactComparison.h"
+#include "model/MethodRun.h"
 #include "model/SoftwareExtended.h"
+#include "model/StepStudy.h"
 #include "model/Transient.h"
 
 #include <algorithm>
@@ -15,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -177,6 +181,40 @@ int main(int argc, char **argv)
     };
     const std::vector<Timing> pathTimings = runInterleaved(paths, rounds);
 
+    // The step study of all four methods on its worker threads beside Euler's
+    // run; then rk4's run beside Euler's, each into arrays already sized, in
+    // a group of their own so that neither follows the study's load.
+    const std::array<Method, 4> allMethods{Method::Euler, Method::BackwardEuler, Method::Trapezoid,
+                                           Method::RungeKutta4};
+    bool studied = true;
+    const std::vector<Candidate> study{
+        {"RunTransient",
+         [&] {
+             RunTransient(state, boxes);
+             doNotOptimize(state.UC2.back());
+         }},
+        {"study",
+         [&] {
+             const std::optional<StepStudy> done = studySteps(boxes, allMethods);
+             studied = studied && done && done->methods.size() == allMethods.size();
+         }},
+    };
+    const std::vector<Timing> studyTimings = runInterleaved(study, rounds);
+    Run eulerRun, rk4Run;
+    const std::vector<Candidate> methods{
+        {"euler",
+         [&] {
+             runMethod(eulerRun, boxes, Method::Euler);
+             doNotOptimize(eulerRun.UC2.back());
+         }},
+        {"rk4",
+         [&] {
+             runMethod(rk4Run, boxes, Method::RungeKutta4);
+             doNotOptimize(rk4Run.UC2.back());
+         }},
+    };
+    const std::vector<Timing> methodTimings = runInterleaved(methods, rounds);
+
     // The comparison means something only if both compute the same samples.
     if (!sameSamples(state.IL6, bare6.data()) || !sameSamples(state.IL7, bare7.data()) ||
         !sameSamples(state.UC2, bare2.data()) || !sameSamples(state.IL6, fresh6.get()) ||
@@ -190,6 +228,11 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    if (!sameSamples(eulerRun.IL6, state.IL6.data()) || !sameSamples(eulerRun.UC2, state.UC2.data()) ||
+        rk4Run.sampleCount() != kSamples || !studied) {
+        std::fprintf(stderr, "the methods' runs or the study did not complete as RunTransient's\n");
+        return 1;
+    }
     if (!exactComputed || exactCurve.UC2.size() != kColumns + 1) {
         std::fprintf(stderr, "the exact curve of the default run could not be computed\n");
         return 1;
@@ -210,5 +253,9 @@ int main(int argc, char **argv)
     printRatio(timings, "exact+error", "RunTransient");
     printMedians(pathTimings);
     printRatio(pathTimings, "software", "x87");
+    printMedians(studyTimings);
+    printRatio(studyTimings, "study", "RunTransient");
+    printMedians(methodTimings);
+    printRatio(methodTimings, "rk4", "euler");
     return 0;
 }

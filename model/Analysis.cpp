@@ -69,20 +69,93 @@ CircuitState stored(const Vector3 &x)
     return {static_cast<double>(x(0)), static_cast<double>(x(1)), static_cast<double>(x(2))};
 }
 
-// e^(M t) for M = [[A, b], [0, 0]]: its top left block is e^(A t), its last
-// column's top the response from zero, even when A is singular.
-Matrix4 augmentedExponential(const System &system, Real time)
+// The system in other units of the state: A' = S^-1 A S and b' = S^-1 b / beta
+// for S diagonal and beta, all powers of two, so that both are exact. S evens
+// out the norms of A's rows and columns (Parlett and Reinsch's balancing), and
+// beta brings b' within the norm of A'. A small C2 puts 1/C2 beside R/L in A,
+// and b's I8/C2 beside both; the exponential's scaling and squaring would
+// otherwise be driven by that spread of units instead of by the modes, and
+// lose digits to it.
+struct BalancedSystem {
+    Matrix3 A;
+    Vector3 b;
+    Vector3 scale; // S's diagonal
+    Real bScale = 1;
+};
+
+BalancedSystem balanced(const System &system)
 {
-    Matrix4 m = Matrix4::Zero();
-    m.topLeftCorner<3, 3>() = system.A * time;
-    m.topRightCorner<3, 1>() = system.b * time;
-    return m.exp();
+    BalancedSystem balanced{system.A, system.b, Vector3::Ones(), 1};
+    Matrix3 &a = balanced.A;
+    for (bool converged = false; !converged;) {
+        converged = true;
+        for (int i = 0; i < 3; ++i) {
+            Real column = 0, row = 0;
+            for (int j = 0; j < 3; ++j) {
+                if (j != i) {
+                    column += std::fabs(a(j, i));
+                    row += std::fabs(a(i, j));
+                }
+            }
+            if (column == 0 || row == 0)
+                continue;
+            const Real before = column + row;
+            Real factor = 1;
+            while (column < row / 2) {
+                column *= 2;
+                row /= 2;
+                factor *= 2;
+            }
+            while (column >= row * 2) {
+                column /= 2;
+                row *= 2;
+                factor /= 2;
+            }
+            // Only a clear gain, so that the loop ends.
+            if (column + row < 0.95L * before) {
+                converged = false;
+                balanced.scale(i) *= factor;
+                a.row(i) /= factor;
+                a.col(i) *= factor;
+            }
+        }
+    }
+    balanced.b = system.b.cwiseQuotient(balanced.scale);
+    const Real normA = a.cwiseAbs().rowwise().sum().maxCoeff();
+    const Real normB = balanced.b.cwiseAbs().maxCoeff();
+    while (normB / balanced.bScale > normA)
+        balanced.bScale *= 2;
+    balanced.b /= balanced.bScale;
+    return balanced;
 }
 
-Vector3 responseAt(const System &system, Real time)
+// e^(A t), and the response from zero x(t) = integral over [0, t] of
+// e^(A s) b ds.
+struct Propagation {
+    Matrix3 exponential;
+    Vector3 response;
+};
+
+// From e^(M t) for M = [[A', b'], [0, 0]], the balanced system: its top left
+// block is e^(A' t), its last column's top the response in the balanced
+// units, even when A is singular.
+Propagation propagate(const System &system, Real time)
 {
-    return augmentedExponential(system, time).topRightCorner<3, 1>();
+    const BalancedSystem s = balanced(system);
+    Matrix4 m = Matrix4::Zero();
+    m.topLeftCorner<3, 3>() = s.A * time;
+    m.topRightCorner<3, 1>() = s.b * time;
+    const Matrix4 e = m.exp();
+    Propagation propagation;
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column)
+            propagation.exponential(row, column) = e(row, column) * s.scale(row) / s.scale(column);
+        propagation.response(row) = e(row, 3) * s.bScale * s.scale(row);
+    }
+    return propagation;
 }
+
+Vector3 responseAt(const System &system, Real time) { return propagate(system, time).response; }
 
 Outcome<Eigenvalues> eigenvaluesOf(const System &system)
 {
@@ -125,19 +198,101 @@ Outcome<CircuitState> steadyStateOf(const System &system)
     return {stored(x), {}};
 }
 
-// |1 + h lambda| < 1 for every eigenvalue: 0 < h < -2 re / |lambda|^2.
-Outcome<double> eulerStepLimitOf(const Eigenvalues &eigenvalues)
+// The supremum of the steps h that keep |R(s lambda)| <= 1 for every
+// 0 < s <= h, for one eigenvalue off zero and rk4's R: the first crossing of
+// |R(t u)| = 1 along the ray of u = lambda / |lambda|, over |lambda|.
+Real rungeKuttaReach(std::complex<Real> lambda)
 {
-    Real limit = std::numeric_limits<Real>::infinity();
-    for (const std::complex<Real> &lambda : eigenvalues) {
-        if (!(lambda.real() < 0))
-            return Outcome<double>::failed("an eigenvalue has a real part of zero or more: Euler is never stable");
-        const Real re = lambda.real(), im = lambda.imag();
-        limit = std::min(limit, -2 * re / (re * re + im * im));
+    const std::complex<Real> u = lambda / std::abs(lambda);
+    // |R|^2 - 1 = 2 Re w + |w|^2 with w = R - 1, which keeps its digits near
+    // z = 0, where |R| is 1 to many places.
+    const auto growth = [u](Real t) {
+        const std::complex<Real> z = t * u;
+        const std::complex<Real> w = z * (Real(1) + z / Real(2) * (Real(1) + z / Real(3) * (Real(1) + z / Real(4))));
+        return 2 * w.real() + std::norm(w);
+    };
+    // |R(z)| > 1 wherever |z| >= 8, so that the first crossing lies below 8;
+    // the grid is far finer than any feature of R there, and bisection then
+    // pins the crossing down.
+    constexpr int kGrid = 4096;
+    constexpr Real kReach = 8;
+    Real stable = 0;
+    for (int i = 1; i <= kGrid; ++i) {
+        const Real t = kReach * i / kGrid;
+        if (growth(t) > 0) {
+            Real unstable = t;
+            for (Real middle = (stable + unstable) / 2; middle > stable && middle < unstable;
+                 middle = (stable + unstable) / 2)
+                (growth(middle) > 0 ? unstable : stable) = middle;
+            break;
+        }
+        stable = t;
     }
-    if (!fitsDouble(limit))
+    return stable / std::abs(lambda);
+}
+
+// The same for one eigenvalue and any method: infinite when every step
+// keeps it bounded, zero when none does.
+Real largestStableStep(Method method, std::complex<Real> lambda)
+{
+    const Real re = lambda.real(), im = lambda.imag();
+    constexpr Real kEvery = std::numeric_limits<Real>::infinity();
+    switch (method) {
+    case Method::Euler:
+        // |1 + h lambda| <= 1 for 0 < h <= -2 re / |lambda|^2.
+        return re < 0 ? -2 * re / (re * re + im * im) : 0;
+    case Method::BackwardEuler:
+    case Method::Trapezoid:
+        // |1 - h lambda| >= 1, and |1 + h lambda / 2| <= |1 - h lambda / 2|,
+        // for every h > 0 exactly when re <= 0, and for no small h otherwise.
+        return re <= 0 ? kEvery : 0;
+    case Method::RungeKutta4:
+        // |R| grows from 1 at once when re > 0.
+        return re <= 0 ? rungeKuttaReach(lambda) : 0;
+    }
+    return 0;
+}
+
+// Each method's limit over the eigenvalues, with those parts of them below
+// tolerance taken as zero.
+StepLimits stepLimitsOf(const Eigenvalues &eigenvalues, Real tolerance)
+{
+    StepLimits limits;
+    for (const MethodInfo &info : kMethods) {
+        Real least = std::numeric_limits<Real>::infinity();
+        for (const std::complex<Real> &computed : eigenvalues) {
+            const auto snapped = [tolerance](Real part) { return std::fabs(part) <= tolerance ? 0 : part; };
+            const std::complex<Real> lambda(snapped(computed.real()), snapped(computed.imag()));
+            // A zero eigenvalue leaves its mode where it is, for any method.
+            if (lambda != Real(0))
+                least = std::min(least, largestStableStep(info.method, lambda));
+        }
+        StepLimit &limit = limits[static_cast<std::size_t>(info.method)];
+        // A limit beyond the 64-bit range admits every step a run can take.
+        const auto stored = static_cast<double>(least);
+        if (std::isinf(stored))
+            limit.unbounded = true;
+        else if (stored > 0)
+            limit.step = stored;
+    }
+    return limits;
+}
+
+// Where the eigen solver's rounding leaves a part that should be zero: well
+// above its backward error, a few units of A's norm, and far below any time
+// constant a circuit of these elements has.
+Real eigenvalueTolerance(const System &system)
+{
+    return 16 * std::numeric_limits<Real>::epsilon() * system.A.cwiseAbs().rowwise().sum().maxCoeff();
+}
+
+Outcome<double> eulerStepLimitOf(const StepLimit &limit)
+{
+    if (limit.step)
+        return {*limit.step, {}};
+    if (limit.unbounded)
         return Outcome<double>::failed("the step limit is not finite");
-    return {static_cast<double>(limit), {}};
+    return Outcome<double>::failed("an eigenvalue has a real part of zero or more: Euler is never stable");
 }
 
 // A and b as stored 64-bit values.
@@ -197,6 +352,7 @@ CircuitAnalysis analyseCircuit(const CircuitParams &circuit, double step)
         analysis.equation = Outcome<StateEquation>::failed(system.reason);
         analysis.modes = Outcome<std::vector<Mode>>::failed(system.reason);
         analysis.steadyState = Outcome<CircuitState>::failed(system.reason);
+        analysis.stepLimits = Outcome<StepLimits>::failed(system.reason);
         analysis.eulerStepLimit = Outcome<double>::failed(system.reason);
         return analysis;
     }
@@ -205,12 +361,15 @@ CircuitAnalysis analyseCircuit(const CircuitParams &circuit, double step)
     const Outcome<Eigenvalues> eigenvalues = eigenvaluesOf(*system);
     if (!eigenvalues) {
         analysis.modes = Outcome<std::vector<Mode>>::failed(eigenvalues.reason);
+        analysis.stepLimits = Outcome<StepLimits>::failed(eigenvalues.reason);
         analysis.eulerStepLimit = Outcome<double>::failed(eigenvalues.reason);
         return analysis;
     }
     analysis.modes = {modesOf(*eigenvalues), {}};
-    analysis.eulerStepLimit = eulerStepLimitOf(*eigenvalues);
-    analysis.stable = analysis.eulerStepLimit && step > 0 && step < *analysis.eulerStepLimit;
+    analysis.stepLimits = {stepLimitsOf(*eigenvalues, eigenvalueTolerance(*system)), {}};
+    const StepLimit &euler = (*analysis.stepLimits)[static_cast<std::size_t>(Method::Euler)];
+    analysis.eulerStepLimit = eulerStepLimitOf(euler);
+    analysis.stable = analysis.eulerStepLimit && euler.admits(step);
     return analysis;
 }
 
@@ -230,12 +389,12 @@ Outcome<ExactStep> exactStep(const CircuitParams &circuit, double step)
     const Outcome<System> system = systemOf(circuit);
     if (!system)
         return Outcome<ExactStep>::failed(system.reason);
-    const Matrix4 oneStep = augmentedExponential(*system, step);
+    const Propagation oneStep = propagate(*system, step);
     ExactStep exact{};
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column)
-            exact.D[row][column] = static_cast<double>(oneStep(row, column) - (row == column ? 1 : 0));
-        exact.gamma[row] = static_cast<double>(oneStep(row, 3));
+            exact.D[row][column] = static_cast<double>(oneStep.exponential(row, column) - (row == column ? 1 : 0));
+        exact.gamma[row] = static_cast<double>(oneStep.response(row));
     }
     return {exact, {}};
 }

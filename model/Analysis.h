@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/CircuitParams.h"
+#include "model/Methods.h"
 #include "model/Outcome.h"
 
 #include <array>
@@ -10,8 +11,8 @@
 
 // What can be said of the circuit without integrating it: the state equation
 // x' = A x + b, x = (IL6, IL7, UC2), its eigenvalues, its steady state, the
-// step that explicit Euler tolerates, and the exact step response to measure
-// a run against.
+// steps that each method tolerates, and the exact step response to measure a
+// run against.
 namespace zorvek {
 
 // One value of each state variable: A, A, V.
@@ -58,14 +59,36 @@ struct Mode {
     std::optional<double> dampedFrequencyHz;
 };
 
+// The steps for which a method keeps every mode of the circuit bounded: those
+// h with |R(s lambda)| <= 1 for every 0 < s <= h and every eigenvalue
+// lambda != 0 of A, R the method's amplification: 1 + z; 1 / (1 - z);
+// (1 + z/2) / (1 - z/2); 1 + z + z^2/2 + z^3/6 + z^4/24. An eigenvalue
+// within rounding of zero, or a real part within rounding of the imaginary
+// axis, counts as lying there.
+struct StepLimit {
+    std::optional<double> step; // s: the supremum of those steps, when it is a number
+    bool unbounded = false;     // every step is stable
+    // Neither: no positive step is stable.
+
+    // A run of step h in s is stable: h is positive and below the limit.
+    bool admits(double h) const { return h > 0 && (unbounded || (step && h < *step)); }
+};
+
+// One limit per method, in kMethods' order.
+using StepLimits = std::array<StepLimit, kMethods.size()>;
+
 struct CircuitAnalysis {
     Outcome<StateEquation> equation;
     // Sorted by re, then im; empty when A is undefined or has no eigenvalues.
     Outcome<std::vector<Mode>> modes;
     // -A^-1 b, the state the response settles to (if it settles), A and V.
     Outcome<CircuitState> steadyState;
-    // Explicit Euler is stable for h below this, s: the least -2 re / |lambda|^2.
-    // None when some eigenvalue has re >= 0.
+    // Each method's limit; none when A is undefined or its eigenvalues did
+    // not converge.
+    Outcome<StepLimits> stepLimits;
+    // Explicit Euler's limit as a number, s: the least -2 re / |lambda|^2.
+    // None when some eigenvalue has re >= 0, or when no eigenvalue limits
+    // the step.
     Outcome<double> eulerStepLimit;
     double step = 0;     // the run's h, s
     bool stable = false; // h is below the limit

@@ -26,6 +26,70 @@ struct Largest {
     std::size_t at = 0; // sample index
 };
 
+// One step of the recurrence from sample k to k + 1, x + ((D x) + gamma).
+inline void advance(const ExactStep &step, Real &p, Real &q, Real &u)
+{
+    const Real nextP = p + (((step.D[0][0] * p + step.D[0][1] * q) + step.D[0][2] * u) + step.gamma[0]);
+    const Real nextQ = q + (((step.D[1][0] * p + step.D[1][1] * q) + step.D[1][2] * u) + step.gamma[1]);
+    const Real nextU = u + (((step.D[2][0] * p + step.D[2][1] * q) + step.D[2][2] * u) + step.gamma[2]);
+    p = nextP;
+    q = nextQ;
+    u = nextU;
+}
+
+// The state at sample first, which starts a stretch: zero at the run's start,
+// the directly evaluated response after it.
+void stretchStart(const CircuitParams &circuit, std::size_t first, double h, Real (&x)[3])
+{
+    x[0] = x[1] = x[2] = 0;
+    if (first != 0) {
+        const std::array<Real, 3> anchor = exactResponseExtended(circuit, static_cast<Real>(first) * h);
+        x[0] = anchor[0];
+        x[1] = anchor[1];
+        x[2] = anchor[2];
+    }
+}
+
+// count samples, the first of them x itself when it starts a stretch and the
+// sample after x otherwise; x is left at the last. The largest
+// |run - exact| of each variable when Measured, the largest |exact| when
+// Magnitude. Kept in extended precision, the largest error rounds at the end
+// to compareWithExact's.
+template <bool Measured, bool Magnitude>
+void followPiece(const ExactStep &step, Real (&x)[3], bool startsStretch, std::size_t count,
+                 const double *const (&run)[3], Real (&largest)[3], Real (&magnitude)[3])
+{
+    Real p = x[0], q = x[1], u = x[2];
+    Real l6 = largest[0], l7 = largest[1], l2 = largest[2];
+    Real m6 = magnitude[0], m7 = magnitude[1], m2 = magnitude[2];
+    if (!startsStretch)
+        advance(step, p, q, u);
+    for (std::size_t k = 0;;) {
+        if constexpr (Measured) {
+            l6 = std::max(l6, std::fabs(run[0][k] - p));
+            l7 = std::max(l7, std::fabs(run[1][k] - q));
+            l2 = std::max(l2, std::fabs(run[2][k] - u));
+        }
+        if constexpr (Magnitude) {
+            m6 = std::max(m6, std::fabs(p));
+            m7 = std::max(m7, std::fabs(q));
+            m2 = std::max(m2, std::fabs(u));
+        }
+        if (++k == count)
+            break;
+        advance(step, p, q, u);
+    }
+    x[0] = p;
+    x[1] = q;
+    x[2] = u;
+    largest[0] = l6;
+    largest[1] = l7;
+    largest[2] = l2;
+    magnitude[0] = m6;
+    magnitude[1] = m7;
+    magnitude[2] = m2;
+}
+
 // Which samples of the exact response a comparison keeps.
 enum class Keep { None, Every, Chosen };
 
@@ -69,12 +133,7 @@ void followStretch(const ExactStep &step, Real (&x)[3], std::size_t first, std::
         keep(l2, std::fabs(euler[2][k] - u), k);
         if (k == last)
             break;
-        const Real nextP = p + (((step.D[0][0] * p + step.D[0][1] * q) + step.D[0][2] * u) + step.gamma[0]);
-        const Real nextQ = q + (((step.D[1][0] * p + step.D[1][1] * q) + step.D[1][2] * u) + step.gamma[1]);
-        const Real nextU = u + (((step.D[2][0] * p + step.D[2][1] * q) + step.D[2][2] * u) + step.gamma[2]);
-        p = nextP;
-        q = nextQ;
-        u = nextU;
+        advance(step, p, q, u);
     }
     x[0] = p;
     x[1] = q;
@@ -118,13 +177,8 @@ Outcome<EulerErrors> compareWithExact(const CircuitParams &circuit, const Run &r
 
     Largest largest[3];
     for (std::size_t first = 0; first < count; first += kAnchorInterval) {
-        Real x[3] = {0, 0, 0};
-        if (first != 0) {
-            const std::array<Real, 3> anchor = exactResponseExtended(circuit, static_cast<Real>(first) * h);
-            x[0] = anchor[0];
-            x[1] = anchor[1];
-            x[2] = anchor[2];
-        }
+        Real x[3];
+        stretchStart(circuit, first, h, x);
         const std::size_t last = std::min(count, first + kAnchorInterval) - 1;
         if (chosenOnly)
             followStretch<Keep::Chosen>(step, x, first, last, euler, exact, largest, chosen);
@@ -141,6 +195,55 @@ Outcome<EulerErrors> compareWithExact(const CircuitParams &circuit, const Run &r
     };
     EulerErrors errors{error(largest[0]), error(largest[1]), error(largest[2])};
     return {errors, {}};
+}
+
+Outcome<StreamedComparison> StreamedComparison::of(const CircuitParams &circuit, double step, bool keepMagnitude)
+{
+    const Outcome<ExactStep> oneStep = exactStep(circuit, step);
+    if (!oneStep)
+        return Outcome<StreamedComparison>::failed(oneStep.reason);
+    return {StreamedComparison(circuit, *oneStep, step, keepMagnitude), {}};
+}
+
+StreamedComparison::StreamedComparison(const CircuitParams &circuit, const ExactStep &step, double h,
+                                       bool keepMagnitude)
+    : m_circuit(circuit), m_step(step), m_h(h), m_keepMagnitude(keepMagnitude)
+{}
+
+bool StreamedComparison::measure(std::size_t count, const double *il6, const double *il7, const double *uc2)
+{
+    const bool measured = il6 != nullptr;
+    for (std::size_t done = 0; done < count;) {
+        const bool startsStretch = m_next % kAnchorInterval == 0;
+        if (startsStretch)
+            stretchStart(m_circuit, m_next, m_h, m_x);
+        const std::size_t piece = std::min(count - done, kAnchorInterval - m_next % kAnchorInterval);
+        const double *const run[3] = {measured ? il6 + done : nullptr, measured ? il7 + done : nullptr,
+                                      measured ? uc2 + done : nullptr};
+        if (measured && m_keepMagnitude)
+            followPiece<true, true>(m_step, m_x, startsStretch, piece, run, m_largest, m_magnitude);
+        else if (measured)
+            followPiece<true, false>(m_step, m_x, startsStretch, piece, run, m_largest, m_magnitude);
+        else
+            followPiece<false, true>(m_step, m_x, startsStretch, piece, run, m_largest, m_magnitude);
+        done += piece;
+        m_next += piece;
+        // A value that overflowed stays infinite or NaN to the end of its stretch.
+        if (!fitsDouble(m_x[0]) || !fitsDouble(m_x[1]) || !fitsDouble(m_x[2]))
+            return false;
+    }
+    return true;
+}
+
+CircuitState StreamedComparison::largestErrors() const
+{
+    return {static_cast<double>(m_largest[0]), static_cast<double>(m_largest[1]), static_cast<double>(m_largest[2])};
+}
+
+CircuitState StreamedComparison::largestMagnitudes() const
+{
+    return {static_cast<double>(m_magnitude[0]), static_cast<double>(m_magnitude[1]),
+            static_cast<double>(m_magnitude[2])};
 }
 
 } // namespace zorvek

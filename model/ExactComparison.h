@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/Analysis.h"
 #include "model/CircuitParams.h"
 #include "model/Outcome.h"
 #include "model/Run.h"
@@ -41,5 +42,38 @@ struct EulerErrors {
 // undefined, the exact response is not finite somewhere in the run, or at
 // names a sample the run lacks.
 Outcome<EulerErrors> compareWithExact(const CircuitParams &circuit, const Run &run, ExactCurve *curve = nullptr);
+
+// A run measured against the exact response a piece of samples at a time,
+// as the run is made: the same exact values and the same largest errors as
+// compareWithExact, keeping nothing of the run's size.
+class StreamedComparison {
+public:
+    // From sample 0 of a run of the circuit with h in s, keeping the largest
+    // magnitude of the exact response too when asked; none when A is
+    // undefined.
+    static Outcome<StreamedComparison> of(const CircuitParams &circuit, double step, bool keepMagnitude = false);
+
+    // Measures the next count samples of the run, il6[0 .. count), il7 and
+    // uc2; with null pointers, follows the exact response alone. False once
+    // the exact response lies beyond the 64-bit range in them.
+    bool measure(std::size_t count, const double *il6, const double *il7, const double *uc2);
+
+    // The largest |run - exact| of each variable over the samples measured.
+    CircuitState largestErrors() const;
+    // The largest |exact| of each variable over the samples followed, when kept.
+    CircuitState largestMagnitudes() const;
+
+private:
+    StreamedComparison(const CircuitParams &circuit, const ExactStep &step, double h, bool keepMagnitude);
+
+    CircuitParams m_circuit;
+    ExactStep m_step;
+    double m_h;
+    bool m_keepMagnitude;
+    std::size_t m_next = 0;                 // the next sample's index
+    long double m_x[3] = {0, 0, 0};         // the exact state of the one before it
+    long double m_largest[3] = {0, 0, 0};   // |run - exact|
+    long double m_magnitude[3] = {0, 0, 0}; // |exact|
+};
 
 } // namespace zorvek

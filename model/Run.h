@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/CircuitParams.h"
+#include "model/Methods.h"
 #include "model/Signals.h"
 
 #include <cstddef>
@@ -10,9 +11,6 @@
 
 // One integration of the circuit: a value, owned by whoever made it.
 namespace zorvek {
-
-// How the state equations are integrated.
-enum class Method { Euler };
 
 // Arrays longer than this are refused with RangeCheckError.
 inline constexpr std::int64_t kMaxSamples = std::int64_t{1} << 28;

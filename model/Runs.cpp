@@ -1,15 +1,22 @@
 #include "model/Runs.h"
 
+#include "model/MethodRun.h"
+
 #include <utility>
 
 namespace zorvek {
 
-void Runs::integrate(const ParameterSource &boxes)
+void Runs::integrate(const ParameterSource &boxes, Method method)
 {
     // The arrays are about to be overwritten: what they held is gone.
     m_completed = false;
     forgetComparison();
-    RunTransient(m_state, boxes);
+    if (method == Method::Euler) {
+        RunTransient(m_state, boxes);
+    } else {
+        runMethod(m_state, boxes, method);
+        m_state.TraceReady = true;
+    }
     m_completed = true;
 }
 

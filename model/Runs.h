@@ -18,15 +18,17 @@ public:
     SimulationState &state() { return m_state; }
     const SimulationState &state() const { return m_state; }
 
-    // RunTransient of the boxes into the current run. A run that fails
-    // leaves no completed run, and the state as the failure left it.
-    void integrate(const ParameterSource &boxes);
+    // A run of the boxes by the method into the current run: RunTransient
+    // for Euler, runMethod for the others, with TraceReady set once it
+    // completes. A run that fails leaves no completed run, and the state as
+    // the failure left it.
+    void integrate(const ParameterSource &boxes, Method method = Method::Euler);
 
     // The last completed run while its samples are kept, or nullptr.
     const Run *completed() const { return m_completed ? &m_state : nullptr; }
 
-    // Euler's largest errors in the completed run, measured once per run;
-    // nullptr without one.
+    // The largest errors of the completed run, whichever its method,
+    // measured once per run; nullptr without one.
     const Outcome<EulerErrors> *eulerErrors();
 
     // The exact response at these samples (ascending) of the completed run,

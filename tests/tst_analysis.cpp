@@ -1,4 +1,5 @@
 #include "model/Analysis.h"
+#include "model/AnalysisReport.h"
 #include "model/CircuitParams.h"
 #include "model/Errors.h"
 #include "model/ExactComparison.h"
@@ -110,6 +111,35 @@ private:
     std::array<Real, 3> m_x{0, 0, 0};
 };
 
+// Each method's amplification R(z), its step x_{k+1} = R(h lambda) x_k on
+// x' = lambda x: the power series and the fractions written out here.
+Complex amplification(Method method, Complex z)
+{
+    switch (method) {
+    case Method::Euler:
+        return Real(1) + z;
+    case Method::BackwardEuler:
+        return Real(1) / (Real(1) - z);
+    case Method::Trapezoid:
+        return (Real(1) + z / Real(2)) / (Real(1) - z / Real(2));
+    case Method::RungeKutta4:
+        return Real(1) + z + z * z / Real(2) + z * z * z / Real(6) + z * z * z * z / Real(24);
+    }
+    return 0;
+}
+
+// Where rk4 meets |R| = 1 on the negative real axis: R(x) = 1 between -3
+// and -2, where R falls through 1, by bisection.
+Real rungeKuttaRealReach()
+{
+    Real low = -3, high = -2;
+    for (int i = 0; i < 200; ++i) {
+        const Real middle = (low + high) / 2;
+        (amplification(Method::RungeKutta4, middle).real() > 1 ? low : high) = middle;
+    }
+    return -high;
+}
+
 std::string runFailure(const BoxTexts &boxes)
 {
     SimulationState state;
@@ -139,6 +169,8 @@ private slots:
     void eulerErrorHalvesWithTheStep();
     void stepLimitSeparatesDecayFromGrowth_data();
     void stepLimitSeparatesDecayFromGrowth();
+    void stepLimitsBoundEachMethodsStableSteps_data();
+    void stepLimitsBoundEachMethodsStableSteps();
     void undefinedEquationHasNoNumbers_data();
     void undefinedEquationHasNoNumbers();
     void overflowingResponseIsNotANumber();
@@ -291,17 +323,24 @@ void TestAnalysis::losslessCircuitFollowsItsClosedForm()
 void TestAnalysis::exactCurveAgreesWithRungeKutta_data()
 {
     QTest::addColumn<Changes>("changes");
-    QTest::newRow("default circuit") << Changes{};
-    QTest::newRow("large capacitor") << Changes{{int(Box::C2), "50"}};
-    QTest::newRow("no resistance") << Changes{{int(Box::R3), "0"}, {int(Box::R6), "0"}};
+    QTest::addColumn<QString>("analysisTime"); // ms
+    // 40,000 or 50,000 samples at 1e-8 s: more than two of the curve's stretches.
+    QTest::newRow("default circuit") << Changes{} << "0,04";
+    QTest::newRow("large capacitor") << Changes{{int(Box::C2), "50"}} << "0,04";
+    QTest::newRow("no resistance") << Changes{{int(Box::R3), "0"}, {int(Box::R6), "0"}} << "0,04";
+    // 1/C2 = 1e9 beside R3/L6 = 5000: a stiff circuit, whose modes decay
+    // while its fast pair turns some 80 times over the run.
+    QTest::newRow("small capacitor") << Changes{{int(Box::C2), "0,001"}} << "0,05";
+    QTest::newRow("small capacitor, no resistance")
+        << Changes{{int(Box::C2), "0,001"}, {int(Box::R3), "0"}, {int(Box::R6), "0"}} << "0,05";
 }
 
 void TestAnalysis::exactCurveAgreesWithRungeKutta()
 {
     QFETCH(Changes, changes);
-    // 40,000 samples at 1e-8 s: more than two of the curve's stretches.
+    QFETCH(QString, analysisTime);
     BoxTexts boxes = boxesWith(changes);
-    boxes[Box::AnalysisTime] = "0,04";
+    boxes[Box::AnalysisTime] = analysisTime.toStdString();
     const CircuitParams c = circuitOf(boxes);
     SimulationState run;
     RunTransient(run, boxes);
@@ -351,6 +390,23 @@ void TestAnalysis::exactCurveAgreesWithRungeKutta()
     const Outcome<CircuitState> last = exactResponse(c, static_cast<double>((count - 1) * h));
     QVERIFY(last);
     QVERIFY(std::fabs(last->UC2 - curve.UC2.back()) <= 1e-12L * largest[2]);
+
+    // The analysis's own points at k T, T a tenth of the run's samples.
+    const AnalysisReport report = gatherAnalysis(boxes);
+    QCOMPARE(report.exact.size(), std::size_t{11});
+    for (std::size_t k = 0; k < 10; ++k) {
+        const ExactPoint &point = report.exact[k];
+        QVERIFY2(point.state, point.state.reason.c_str());
+        const std::array<Real, 3> reached = expected[k * (count / 10)];
+        for (int i = 0; i < 3; ++i) {
+            const Real off = std::fabs(asArray(*point.state)[i] - reached[i]);
+            QVERIFY2(off <= 1e-12L * largest[i], qPrintable(QStringLiteral("variable %1 at %2 T: off by %3 of %4")
+                                                                .arg(i)
+                                                                .arg(k)
+                                                                .arg(double(off))
+                                                                .arg(double(largest[i]))));
+        }
+    }
 }
 
 void TestAnalysis::chosenSamplesAreTheCurvesOwn()
@@ -454,6 +510,92 @@ void TestAnalysis::stepLimitSeparatesDecayFromGrowth()
     QVERIFY2((end < middle) == stable, qPrintable(QStringLiteral("%1 then %2").arg(middle).arg(end)));
 }
 
+void TestAnalysis::stepLimitsBoundEachMethodsStableSteps_data()
+{
+    QTest::addColumn<Changes>("changes");
+    QTest::newRow("default circuit: a damped pair limits") << Changes{};
+    QTest::newRow("large capacitor: three real modes") << Changes{{int(Box::C2), "500"}};
+    QTest::newRow("small capacitor: stiff") << Changes{{int(Box::C2), "0,001"}};
+    // 1/C2 = 1e-294: IL6 and IL7 decay at R3/L6 = 5000 and R6/L7 = 6000 1/s
+    // each on its own, and the third mode sits within rounding of zero.
+    QTest::newRow("huge capacitor: two real modes and one at zero") << Changes{{int(Box::C2), "1E300"}};
+    QTest::newRow("no resistance: on the imaginary axis") << Changes{{int(Box::R3), "0"}, {int(Box::R6), "0"}};
+    QTest::newRow("negative resistance: a growing mode") << Changes{{int(Box::R3), "-100000"}};
+}
+
+void TestAnalysis::stepLimitsBoundEachMethodsStableSteps()
+{
+    QFETCH(Changes, changes);
+    const CircuitParams circuit = circuitOf(boxesWith(changes));
+    const CircuitAnalysis analysis = analyseCircuit(circuit, 1e-8);
+    QVERIFY2(analysis.stepLimits, analysis.stepLimits.reason.c_str());
+    std::vector<Complex> lambdas = cubicRoots(characteristicCubic(circuit));
+    Real scale = 0;
+    for (const Complex &lambda : lambdas)
+        scale = std::max(scale, std::abs(lambda));
+    // A root far below the others is the zero mode: it limits no step.
+    std::erase_if(lambdas, [scale](Complex lambda) { return std::abs(lambda) < 1e-12L * scale; });
+    const bool growing =
+        std::any_of(lambdas.begin(), lambdas.end(), [scale](Complex lambda) { return lambda.real() > 1e-12L * scale; });
+
+    const StepLimits &limits = *analysis.stepLimits;
+    for (const MethodInfo &info : kMethods) {
+        const StepLimit &limit = limits[static_cast<std::size_t>(info.method)];
+        const char *name = info.name.data();
+        QVERIFY2(!(limit.step && limit.unbounded), name);
+        if (info.method == Method::BackwardEuler || info.method == Method::Trapezoid) {
+            // Stable for every step unless a mode grows.
+            QVERIFY2(!limit.step && limit.unbounded == !growing, name);
+            for (Real h = 1e-12L; h < 1e6L && !growing; h *= 10) {
+                for (const Complex &lambda : lambdas)
+                    QVERIFY2(std::abs(amplification(info.method, h * lambda)) <= 1 + 1e-15L, name);
+            }
+            continue;
+        }
+        QVERIFY2(!limit.unbounded, name);
+        QCOMPARE(limit.step.has_value(), !growing && std::all_of(lambdas.begin(), lambdas.end(), [&](Complex lambda) {
+                     return info.method == Method::RungeKutta4 || lambda.real() < 0;
+                 }));
+        if (!limit.step)
+            continue;
+        // Every mode stays bounded just below the limit, at any smaller step
+        // too, and one grows just above it.
+        const Real h = *limit.step;
+        for (int i = 1; i <= 64; ++i) {
+            for (const Complex &lambda : lambdas) {
+                const Real below = std::abs(amplification(info.method, h * (1 - 1e-9L) * i / 64 * lambda));
+                QVERIFY2(below <= 1 + 1e-15L, qPrintable(QStringLiteral("%1: |R| = %2").arg(name).arg(double(below))));
+            }
+        }
+        QVERIFY2(std::any_of(lambdas.begin(), lambdas.end(),
+                             [&](Complex lambda) {
+                                 return std::abs(amplification(info.method, h * (1 + 1e-9L) * lambda)) > 1;
+                             }),
+                 name);
+    }
+
+    // Euler's is the analysis's limit; on real modes, rk4 reaches 2.785293563...
+    // times the fastest mode's time constant, and sqrt(8) times on the axis.
+    const StepLimit &euler = limits[static_cast<std::size_t>(Method::Euler)];
+    QCOMPARE(euler.step, analysis.eulerStepLimit.value);
+    const Real reach = rungeKuttaRealReach();
+    QVERIFY(std::fabs(reach - 2.785293563L) < 1e-9L);
+    const StepLimit &rk4 = limits[static_cast<std::size_t>(Method::RungeKutta4)];
+    Real fastest = 0;
+    bool real = true, imaginary = true;
+    for (const Complex &lambda : lambdas) {
+        fastest = std::max(fastest, std::abs(lambda));
+        real = real && std::fabs(lambda.imag()) <= 1e-12L * scale;
+        imaginary = imaginary && std::fabs(lambda.real()) <= 1e-12L * scale;
+    }
+    if (rk4.step && (real || imaginary)) {
+        const Real expected = (real ? reach : std::sqrt(Real(8))) / fastest;
+        QVERIFY2(
+            std::fabs(*rk4.step - expected) <= 1e-9L * expected,
+            qPrintable(QStringLiteral("%1, expected %2").arg(*rk4.step, 0, 'g', 17).arg(double(expected), 0, 'g', 17)));
+    }
+}
+
 void TestAnalysis::undefinedEquationHasNoNumbers_data()
 {
     QTest::addColumn<int>("box");
@@ -475,6 +617,7 @@ void TestAnalysis::undefinedEquationHasNoNumbers()
     QCOMPARE(analysis.modes.reason, reason);
     QCOMPARE(analysis.steadyState.reason, reason);
     QCOMPARE(analysis.eulerStepLimit.reason, reason);
+    QCOMPARE(analysis.stepLimits.reason, reason);
     QVERIFY(!analysis.equation && !analysis.modes && !analysis.steadyState && !analysis.eulerStepLimit);
     QVERIFY(!analysis.stable);
     QCOMPARE(exactResponse(circuit, 1e-3).reason, reason);
