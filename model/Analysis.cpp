@@ -210,7 +210,12 @@ CircuitAnalysis analyseCircuit(const CircuitParams &circuit, double step)
     }
     analysis.modes = {modesOf(*eigenvalues), {}};
     analysis.eulerStepLimit = eulerStepLimitOf(*eigenvalues);
-    analysis.stable = analysis.eulerStepLimit && step > 0 && step < *analysis.eulerStepLimit;
+    // |1 + h lambda|^2 < 1, as h (2 re + h |lambda|^2) < 0 with the signed h:
+    // a negative step through a circuit whose modes grow decays, and is stable.
+    const Real h = step;
+    analysis.stable = std::all_of(eigenvalues->begin(), eigenvalues->end(), [h](const std::complex<Real> &lambda) {
+        return h * (2 * lambda.real() + h * std::norm(lambda)) < 0;
+    });
     return analysis;
 }
 

@@ -139,6 +139,8 @@ private slots:
     void eulerErrorHalvesWithTheStep();
     void stepLimitSeparatesDecayFromGrowth_data();
     void stepLimitSeparatesDecayFromGrowth();
+    void signedStepDecidesStability_data();
+    void signedStepDecidesStability();
     void undefinedEquationHasNoNumbers_data();
     void undefinedEquationHasNoNumbers();
     void overflowingResponseIsNotANumber();
@@ -441,6 +443,54 @@ void TestAnalysis::stepLimitSeparatesDecayFromGrowth()
 
     // Euler itself: its distance from the steady state shrinks over the second
     // half of the run below the limit and grows above it.
+    SimulationState run;
+    RunTransient(run, boxes);
+    const std::size_t count = run.UC2.size();
+    const auto largestDeviation = [&](std::size_t from, std::size_t to) {
+        double largest = 0;
+        for (std::size_t k = from; k < to; ++k)
+            largest = std::max(largest, std::fabs(run.UC2[k] - analysis.steadyState->UC2));
+        return largest;
+    };
+    const double middle = largestDeviation(count / 4, count / 2), end = largestDeviation(3 * count / 4, count);
+    QVERIFY2((end < middle) == stable, qPrintable(QStringLiteral("%1 then %2").arg(middle).arg(end)));
+}
+
+void TestAnalysis::signedStepDecidesStability_data()
+{
+    QTest::addColumn<QString>("step");         // units of 1e-8 s
+    QTest::addColumn<QString>("analysisTime"); // ms
+    QTest::addColumn<bool>("negated");         // L6, L7 and C2 negated: every mode grows
+    QTest::addColumn<bool>("stable");
+    QTest::newRow("forward through a decaying circuit") << "5000"
+                                                        << "1" << false << true;
+    QTest::newRow("backward through a decaying circuit") << "-5000"
+                                                         << "-1" << false << false;
+    QTest::newRow("backward through a growing circuit") << "-5000"
+                                                        << "-1" << true << true;
+    QTest::newRow("forward through a growing circuit") << "5000"
+                                                       << "1" << true << false;
+}
+
+void TestAnalysis::signedStepDecidesStability()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, analysisTime);
+    QFETCH(bool, negated);
+    QFETCH(bool, stable);
+    BoxTexts boxes;
+    boxes[Box::Step] = step.toStdString();
+    boxes[Box::AnalysisTime] = analysisTime.toStdString();
+    if (negated)
+        for (const Box box : {Box::L6, Box::L7, Box::C2})
+            boxes[box] = "-" + boxes[box];
+    const AnalysisInputs inputs = readAnalysisInputs(boxes);
+    const CircuitAnalysis analysis = analyseCircuit(inputs.circuit, inputs.step);
+    QCOMPARE(analysis.stable, stable);
+    // A growing circuit has no positive step limit, whichever way it is run.
+    QCOMPARE(bool(analysis.eulerStepLimit), !negated);
+
+    // What Euler does: the run settles where the verdict says it is stable.
     SimulationState run;
     RunTransient(run, boxes);
     const std::size_t count = run.UC2.size();
