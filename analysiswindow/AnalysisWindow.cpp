@@ -4,11 +4,14 @@
 #include "model/AnalysisReport.h"
 #include "model/Runs.h"
 #include "scope/Faces.h"
+#include "scope/Palette.h"
 #include "widgets/Accessibility.h"
 #include "widgets/FramePlacement.h"
 
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -70,7 +73,20 @@ QString AnalysisWindow::text() const { return m_text->toPlainText(); }
 void AnalysisWindow::write(const ParameterSource &boxes)
 {
     const int scrolled = m_text->verticalScrollBar()->value();
-    m_text->setPlainText(analysisText(gatherAnalysis(boxes, m_runs.eulerErrors()), boxes.decimalSeparator()));
+    const std::vector<AnalysisLine> lines =
+        analysisLines(gatherAnalysis(boxes, m_runs.eulerErrors()), boxes.decimalSeparator());
+    m_text->clear();
+    QTextCursor cursor(m_text->document());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        QTextCharFormat format;
+        if (lines[i].tone != Tone::Plain) {
+            format.setForeground(lines[i].tone == Tone::Stable ? kVerdictStable : kVerdictUnstable);
+            format.setFontWeight(QFont::Bold);
+        }
+        cursor.insertText(lines[i].text, format);
+    }
     m_text->verticalScrollBar()->setValue(scrolled);
 }
 

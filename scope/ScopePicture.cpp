@@ -5,6 +5,7 @@
 #include "model/NumberText.h"
 #include "scope/Palette.h"
 #include "scope/TextBox.h"
+#include "scope/Verdict.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -45,21 +46,30 @@ std::vector<NoteLine> exactSolutionNote(Signal signal, Runs &runs, const std::st
     std::vector<NoteLine> lines;
     const Outcome<EulerErrors> *errors = runs.eulerErrors();
     if (errors && *errors) {
-        lines.push_back({"Погрешность Эйлера: " + formatRounded(signalOf(**errors, signal).max, 4, separator) + " " +
-                             unitOf(signal),
-                         false});
+        lines.push_back(
+            {"Погрешность Эйлера: " + formatWithPrefix(signalOf(**errors, signal).max, unitOf(signal), separator),
+             false});
     } else {
         lines.push_back({"Точное решение не определено", false});
     }
+    // The verdict the analysis window gives, its sentence parted at the colon
+    // to fit the picture, and the limit in the step box's unit.
     if (const Run *run = runs.completed()) {
         const CircuitAnalysis analysis = analyseCircuit(run->circuit, run->IntegrationStep);
-        if (!analysis.eulerStepLimit) {
-            lines.push_back({"Предела устойчивости нет: цепь неустойчива", true});
-        } else if (run->IntegrationStep >= *analysis.eulerStepLimit) {
-            lines.push_back({"Шаг выше предела устойчивости " +
-                                 formatRounded(*analysis.eulerStepLimit / unitFactorAsDouble(Box::Step), 6, separator) +
-                                 " " + std::string(boxUnit(Box::Step)),
-                             true});
+        const auto verdict = stabilityVerdict(analysis);
+        if (verdict && !verdict->stable) {
+            const std::size_t colon = verdict->sentence.find(": ");
+            if (colon == std::string::npos) {
+                lines.push_back({verdict->sentence, true});
+            } else {
+                lines.push_back({verdict->sentence.substr(0, colon + 1), true});
+                lines.push_back({verdict->sentence.substr(colon + 2), true});
+            }
+            if (analysis.eulerStepLimit)
+                lines.push_back(
+                    {"Предел шага: " + formatWithPrefix(*analysis.eulerStepLimit / unitFactorAsDouble(Box::Step),
+                                                        typesetUnit(boxUnit(Box::Step)), separator),
+                     true});
         }
     }
     return lines;
@@ -154,14 +164,13 @@ std::vector<std::string> legendLines(const ScopeInputs &inputs)
     lines.reserve(kListingOrder.size() + 2);
     for (const Box box : kListingOrder) {
         const BoxInfo &info = boxInfo(box);
-        lines.push_back(std::string(info.symbol) + " = " + boxTextOf(inputs, box) + " " + std::string(info.unit));
+        lines.push_back(std::string(info.symbol) + " = " + boxTextOf(inputs, box) + " " + typesetUnit(info.unit));
     }
     const Signal signal = inputs.signal.value_or(Signal::IL6);
     lines.push_back("Сигнал: " + std::string(signalInfo(signal).shownAs));
     const DisplayScale scale = makeDisplayScale(inputs.gainPosition, inputs.shiftPosition, signal);
-    lines.push_back(
-        "Масштаб: " + formatRounded(kPixelsPerDivision / static_cast<double>(scale.gain), 4, inputs.decimalSeparator) +
-        " " + unitOf(signal) + "/дел");
+    lines.push_back("Масштаб: " + formatWithPrefix(kPixelsPerDivision / static_cast<double>(scale.gain),
+                                                   unitOf(signal) + "/дел", inputs.decimalSeparator));
     return lines;
 }
 

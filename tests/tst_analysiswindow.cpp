@@ -12,9 +12,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTextBlock>
 
 using namespace zorvek::testing;
 
@@ -24,6 +26,8 @@ class TestAnalysisWindow : public WindowTestCase {
 private slots:
     void contextMenusOfferTheAnalysis();
     void analysisWindowFollowsTheBoxes();
+    void verdictInWordsAndColour_data();
+    void verdictInWordsAndColour();
     void analysisWindowStandsBesideTheBoxes_data();
     void analysisWindowStandsBesideTheBoxes();
 };
@@ -81,13 +85,18 @@ void TestAnalysisWindow::analysisWindowFollowsTheBoxes()
     QCOMPARE(window->frameGeometry().topLeft(),
              zorvek::analysisWindowPlace(desktop(), Form1->frameGeometry(), window->frameGeometry().size()));
     QString text = window->text();
-    for (const char *part : {"dIL6/dt = −5000·IL6 + 5·UC2", "Собственные значения", "Постоянные времени",
-                             "Частота затухающих колебаний", "IL6 = 0,0207692 А", "UC2 = 20,7692 В",
-                             "предел шага: 11604", "устойчиво", "Число отсчётов: 1000000", "расчёта ещё не было"})
+    // Every number through the one formatter: four digits, a prefix where
+    // the unit takes one, a true minus, groups parted by a narrow space.
+    for (const char *part :
+         {"dIL6/dt = −5000·IL6 + 5·UC2", "dUC2/dt = −2 × 10⁶·IL6 + 2 × 10⁶·IL7 − 20\u202F000", "λ1 = −5218",
+          "λ2 = −2891 − j·6440", "Частота затухающих колебаний: 6440 рад/с (1,025 кГц)", "IL6 = 20,77 мА",
+          "UC2 = 20,77 В", "предел шага: 116 мкс (11\u202F600 × 10⁻⁸ с)", "шаг: 10 нс (1 × 10⁻⁸ с)",
+          "Число отсчётов: 1\u202F000\u202F000", "расчёта ещё не было"})
         QVERIFY2(text.contains(QString::fromUtf8(part)), qPrintable(QString::fromUtf8(part) + "\n" + text));
+    QVERIFY2(!text.contains(QLatin1Char('-')) && !text.contains(QLatin1String("10^(")), qPrintable(text));
     // The time constants one a line, under their heading: -1/Re λ.
-    QVERIFY2(text.contains(QStringLiteral("Постоянные времени:\n  τ1 = 0,000191652 с\n  τ2 = 0,000345888 с\n"
-                                          "  τ3 = 0,000345888 с\n")),
+    QVERIFY2(text.contains(QStringLiteral("Постоянные времени:\n  τ1 = 191,7 мкс\n  τ2 = 345,9 мкс\n"
+                                          "  τ3 = 345,9 мкс\n")),
              qPrintable(text));
 
     // It follows the boxes without an error box, and names one that holds no number.
@@ -96,7 +105,7 @@ void TestAnalysisWindow::analysisWindowFollowsTheBoxes()
     QVERIFY2(window->text().contains(QStringLiteral("В поле «L6, Гн» не число: «abc».")), qPrintable(window->text()));
     Form1->Edit4->setText(QStringLiteral("0,2"));
     Form1->Edit1->setText(QStringLiteral("20000"));
-    QVERIFY2(window->text().contains(QStringLiteral("НЕУСТОЙЧИВО")), qPrintable(window->text()));
+    QVERIFY2(window->text().contains(QStringLiteral("расчёт неустойчив.")), qPrintable(window->text()));
     Form1->Edit1->setText(QStringLiteral("1"));
 
     // After a run, Euler's largest error of each variable and where it is.
@@ -105,6 +114,76 @@ void TestAnalysisWindow::analysisWindowFollowsTheBoxes()
     for (const char *variable : {"IL6: ", "IL7: ", "UC2: "})
         QVERIFY2(text.contains(QRegularExpression(QString::fromUtf8(variable) + QStringLiteral("\\d.* при t = \\d"))),
                  qPrintable(text));
+}
+
+void TestAnalysisWindow::verdictInWordsAndColour_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("analysisTime");
+    QTest::addColumn<bool>("growing");  // L6, L7 and C2 negated
+    QTest::addColumn<bool>("lossless"); // R3 and R6 zero: the modes do not decay
+    QTest::addColumn<QString>("sentence");
+    QTest::addColumn<bool>("stable");
+
+    QTest::newRow("the default step") << "1"
+                                      << "1" << false << false << "Шаг меньше предела устойчивости: расчёт устойчив."
+                                      << true;
+    QTest::newRow("above the limit") << "20000"
+                                     << "1" << false << false
+                                     << "Шаг больше предела устойчивости явного метода Эйлера: расчёт неустойчив."
+                                     << false;
+    QTest::newRow("zero step") << "0"
+                               << "0" << false << false << "Шаг равен нулю: расчёт не продвигается." << false;
+    QTest::newRow("backward through a decaying circuit")
+        << "-1"
+        << "-10" << false << false << "Шаг отрицателен, и |1 + hλ| ≥ 1: расчёт неустойчив." << false;
+    QTest::newRow("backward through a growing circuit")
+        << "-1"
+        << "-10" << true << false << "Шаг отрицателен, и |1 + hλ| < 1 для всех λ: расчёт устойчив." << true;
+    QTest::newRow("modes without decay")
+        << "1"
+        << "1" << false << true << "Предела устойчивости нет (Re λ ≥ 0): явный метод Эйлера неустойчив при любом шаге."
+        << false;
+}
+
+void TestAnalysisWindow::verdictInWordsAndColour()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, analysisTime);
+    QFETCH(bool, growing);
+    QFETCH(bool, lossless);
+    QFETCH(QString, sentence);
+    QFETCH(bool, stable);
+
+    Form1->schematicMenu()->actions().first()->trigger();
+    zorvek::AnalysisWindow *window = Form1->analysisWindow();
+    if (growing)
+        for (QLineEdit *box : {Form1->Edit4, Form1->Edit6, Form1->Edit8})
+            box->setText(QLatin1Char('-') + box->text());
+    if (lossless)
+        for (QLineEdit *box : {Form1->Edit5, Form1->Edit9})
+            box->setText(QStringLiteral("0"));
+    // The time first, so that the step box keeps the step.
+    Form1->Edit2->setText(analysisTime);
+    Form1->Edit1->setText(step);
+    QCOMPARE(Form1->Edit1->text(), step);
+
+    // The sentence once, in red or green and bold; no other line coloured.
+    const QString text = window->text();
+    QCOMPARE(text.count(QStringLiteral("  ") + sentence + QLatin1Char('\n')), 1);
+    auto *edit = window->findChild<QPlainTextEdit *>(QStringLiteral("AnalysisText"));
+    QVERIFY(edit);
+    int coloured = 0;
+    for (QTextBlock block = edit->document()->begin(); block.isValid(); block = block.next()) {
+        const QTextCharFormat format = block.begin().fragment().charFormat();
+        if (!format.hasProperty(QTextFormat::ForegroundBrush))
+            continue;
+        ++coloured;
+        QCOMPARE(block.text().trimmed(), sentence);
+        QCOMPARE(format.foreground().color(), stable ? QColor(0, 112, 0) : QColor(176, 0, 32));
+        QCOMPARE(format.fontWeight(), int(QFont::Bold));
+    }
+    QCOMPARE(coloured, 1);
 }
 
 void TestAnalysisWindow::analysisWindowStandsBesideTheBoxes_data()

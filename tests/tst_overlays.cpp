@@ -120,7 +120,8 @@ private slots:
     void plainPictureUnchangedWithoutOverlay();
     void exactSolutionUnderTheTrace();
     void exactSolutionNeedsNoCopyOfTheRun();
-    void stepAboveTheLimitWarnsInRed();
+    void warningFollowsTheVerdict_data();
+    void warningFollowsTheVerdict();
     void legendDocumentsThePicture();
     void cursorsOverThePicture();
     void cursorReadoutFromTheSamples_data();
@@ -217,7 +218,7 @@ void TestOverlays::exactSolutionNeedsNoCopyOfTheRun()
     QVERIFY2(QString::fromStdString(trace->note.front().text).startsWith(QStringLiteral("Погрешность Эйлера: ")),
              trace->note.front().text.c_str());
     const QString analysis = Form1->analysisWindow()->text();
-    QVERIFY2(analysis.contains(QRegularExpression(QStringLiteral("IL6: \\d.* при t = -\\d"))), qPrintable(analysis));
+    QVERIFY2(analysis.contains(QRegularExpression(QStringLiteral("IL6: \\d.* при t = −\\d"))), qPrintable(analysis));
     Form1->analysisWindow()->hide();
     Form3->exactSolutionAction()->setChecked(false);
     for (QLineEdit *box : {Form1->Edit4, Form1->Edit6, Form1->Edit8})
@@ -226,20 +227,52 @@ void TestOverlays::exactSolutionNeedsNoCopyOfTheRun()
     Form1->Edit1->setText(QStringLiteral("1"));
 }
 
-void TestOverlays::stepAboveTheLimitWarnsInRed()
+void TestOverlays::warningFollowsTheVerdict_data()
 {
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("analysisTime");
+    QTest::addColumn<bool>("growing"); // L6, L7 and C2 negated
+    QTest::addColumn<QString>("warning");
+
+    // Euler's limit for the default circuit is about 11604 × 10⁻⁸ s.
+    QTest::newRow("above the limit") << "20000"
+                                     << "1" << false << "Шаг больше предела устойчивости явного метода Эйлера:";
+    QTest::newRow("below the limit") << "10000"
+                                     << "1" << false << "";
+    QTest::newRow("backward through a decaying circuit") << "-1000"
+                                                         << "-1" << false << "Шаг отрицателен, и |1 + hλ| ≥ 1:";
+    QTest::newRow("backward through a growing circuit") << "-1000"
+                                                        << "-1" << true << "";
+}
+
+void TestOverlays::warningFollowsTheVerdict()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, analysisTime);
+    QFETCH(bool, growing);
+    QFETCH(QString, warning);
+
     Form3->showOscilloscope();
     QVERIFY(QTest::qWaitForWindowExposed(Form3));
     Form3->exactSolutionAction()->setChecked(true);
-    // Euler's limit for the default circuit is about 11604 x 10^(-8) s.
-    Form1->Edit1->setText(QStringLiteral("20000"));
+    if (growing)
+        for (QLineEdit *box : {Form1->Edit4, Form1->Edit6, Form1->Edit8})
+            box->setText(QLatin1Char('-') + box->text());
+    Form1->Edit2->setText(analysisTime);
+    Form1->Edit1->setText(step);
     QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton);
     QVERIFY(state().TraceReady);
-    QVERIFY(reddish(Form3->surface()) > 20);
 
-    Form1->Edit1->setText(QStringLiteral("10000"));
-    QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton);
-    QCOMPARE(reddish(Form3->surface()), 0);
+    // The analysis's verdict, in red and in words, or nothing red at all.
+    const QString text = pictureText();
+    if (warning.isEmpty()) {
+        QCOMPARE(reddish(Form3->surface()), 0);
+        QVERIFY2(!text.contains(QStringLiteral("неустойчив")), qPrintable(text));
+        return;
+    }
+    QVERIFY(reddish(Form3->surface()) > 20);
+    QVERIFY2(text.contains(warning), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("расчёт неустойчив.")), qPrintable(text));
 }
 
 void TestOverlays::legendDocumentsThePicture()
@@ -265,7 +298,7 @@ void TestOverlays::legendDocumentsThePicture()
     const std::vector<std::string> lines = zorvek::legendLines(inputs);
     for (const char *line :
          {"E1 = 30 В", "L6 = 0,2 Гн", "R3 = 1 кОм", "C2 = 0,5 мкФ", "R4 = 0,5 кОм", "L7 = 0,05 Гн", "R6 = 300 Ом",
-          "I8 = 10 мА", "h = 1 x 10^(-8) с", "T = 1 мс", "Сигнал: напряжение на C2", "Масштаб: 4 В/дел"})
+          "I8 = 10 мА", "h = 1 × 10⁻⁸ с", "T = 1 мс", "Сигнал: напряжение на C2", "Масштаб: 4 В/дел"})
         QVERIFY2(std::find(lines.begin(), lines.end(), std::string(line)) != lines.end(), line);
     Form3->legendAction()->setChecked(false);
     QCOMPARE(Form3->surface(), plain);
