@@ -53,7 +53,7 @@ TForm3::TForm3(QWidget *owner, zorvek::Runs &runs)
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setGeometry(408, 8, 105, 65);
+    Panel1->setGeometry(zorvek::kScopePanelArea);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel1->setLineWidth(3);
     zorvek::setColours(Panel1, Qt::black, Qt::white);

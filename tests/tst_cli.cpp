@@ -399,14 +399,15 @@ void TestCli::writesThePicture()
     }
     const QImage picture = QImage::fromData(bytes).convertToFormat(QImage::Format_RGB32);
     QCOMPARE(picture.size(), QSize(517, 323));
-    // The axis, and the trace starting on it.
+    // The axis, and the trace starting on it, under the exact curve's first
+    // dash when that is drawn.
     QCOMPARE(picture.pixel(100, 161), qRgb(255, 255, 255));
-    QCOMPARE(picture.pixel(21, 161), qRgb(0, 255, 0));
-    int amber = 0;
+    QCOMPARE(picture.pixel(21, 161), overlay ? qRgb(255, 96, 255) : qRgb(0, 255, 0));
+    int exact = 0;
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)
-            amber += picture.pixel(x, y) == qRgb(255, 191, 0);
-    QCOMPARE(amber > 20, overlay);
+            exact += picture.pixel(x, y) == qRgb(255, 96, 255);
+    QCOMPARE(exact > 20, overlay);
 }
 
 void TestCli::pictureFailures_data()
