@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTextBlock>
 
 using namespace zorvek::testing;
@@ -28,8 +29,8 @@ private slots:
     void analysisWindowFollowsTheBoxes();
     void verdictInWordsAndColour_data();
     void verdictInWordsAndColour();
-    void analysisWindowStandsBesideTheBoxes_data();
-    void analysisWindowStandsBesideTheBoxes();
+    void analysisWindowFitsBesideTheOthers_data();
+    void analysisWindowFitsBesideTheOthers();
 };
 
 void TestAnalysisWindow::contextMenusOfferTheAnalysis()
@@ -82,8 +83,12 @@ void TestAnalysisWindow::analysisWindowFollowsTheBoxes()
     QVERIFY(boxes.isEmpty());
     zorvek::AnalysisWindow *window = Form1->analysisWindow();
     QVERIFY(window->isVisible());
-    QCOMPARE(window->frameGeometry().topLeft(),
-             zorvek::analysisWindowPlace(desktop(), Form1->frameGeometry(), window->frameGeometry().size()));
+    const QRect outer = window->frameGeometry(), inner = window->geometry();
+    const QMargins margins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                           outer.bottom() - inner.bottom());
+    QCOMPARE(window->frameGeometry(),
+             zorvek::analysisWindowFrame(window->screen()->availableGeometry(), Form1->frameGeometry(), std::nullopt,
+                                         QSize(480, 520).grownBy(margins), QSize(300, 220).grownBy(margins)));
     QString text = window->text();
     // Every number through the one formatter: four digits, a prefix where
     // the unit takes one, a true minus, groups parted by a narrow space.
@@ -186,29 +191,48 @@ void TestAnalysisWindow::verdictInWordsAndColour()
     QCOMPARE(coloured, 1);
 }
 
-void TestAnalysisWindow::analysisWindowStandsBesideTheBoxes_data()
+void TestAnalysisWindow::analysisWindowFitsBesideTheOthers_data()
 {
-    QTest::addColumn<QRect>("desktop");
+    QTest::addColumn<QRect>("available");
     QTest::addColumn<QRect>("owner");
-    QTest::addColumn<QPoint>("expected");
+    QTest::addColumn<QRect>("scope"); // a null rectangle: the oscilloscope hidden
+    QTest::addColumn<QRect>("expected");
 
-    // The main window's frame as it stands at the bottom-left; the analysis
-    // window's frame is 490 x 490.
-    QTest::newRow("room on the right") << QRect(0, 0, 1280, 1024) << QRect(0, 538, 649, 446) << QPoint(649, 494);
-    QTest::newRow("too narrow: moved left") << QRect(0, 0, 1024, 768) << QRect(0, 282, 649, 446) << QPoint(534, 238);
-    QTest::newRow("too low: moved up") << QRect(0, 0, 1280, 400) << QRect(0, -46, 649, 446) << QPoint(649, 0);
+    // The main window's frame as it stands at the bottom-left, 40 pixels up,
+    // the oscilloscope's in the top-right corner; the analysis window's
+    // frame is 490 x 530 at most and 310 x 230 at least.
+    QTest::newRow("1280 x 1024") << QRect(0, 0, 1280, 1024) << QRect(0, 538, 649, 446) << QRect()
+                                 << QRect(649, 454, 490, 530);
+    QTest::newRow("1280 x 1024 with the oscilloscope")
+        << QRect(0, 0, 1280, 1024) << QRect(0, 538, 649, 446) << QRect(761, 0, 519, 349) << QRect(649, 454, 490, 530);
+    QTest::newRow("1366 x 768: shorter, below the oscilloscope")
+        << QRect(0, 0, 1366, 768) << QRect(0, 282, 649, 446) << QRect(847, 0, 519, 349) << QRect(649, 349, 490, 419);
+    QTest::newRow("2x on 1920 x 1080, narrower beside the boxes")
+        << QRect(0, 0, 960, 540) << QRect(0, 54, 649, 446) << QRect() << QRect(649, 0, 311, 530);
+    QTest::newRow("2x with the oscilloscope: no room but over the boxes")
+        << QRect(0, 0, 960, 540) << QRect(0, 54, 649, 446) << QRect(441, 0, 519, 349) << QRect(0, 0, 441, 530);
+    QTest::newRow("a panel at the top") << QRect(0, 30, 1280, 994) << QRect(0, 538, 649, 446)
+                                        << QRect(761, 30, 519, 349) << QRect(649, 454, 490, 530);
     QTest::newRow("desktop away from the origin")
-        << QRect(-1280, 100, 1280, 1024) << QRect(-1280, 638, 649, 446) << QPoint(-631, 594);
-    QTest::newRow("smaller than the window") << QRect(0, 0, 400, 300) << QRect(0, 0, 300, 200) << QPoint(0, 0);
+        << QRect(-1280, 100, 1280, 1024) << QRect(-1280, 638, 649, 446) << QRect() << QRect(-631, 554, 490, 530);
+    QTest::newRow("smaller than the window: the whole screen")
+        << QRect(0, 0, 400, 300) << QRect(0, 0, 300, 200) << QRect() << QRect(0, 0, 400, 300);
 }
 
-void TestAnalysisWindow::analysisWindowStandsBesideTheBoxes()
+void TestAnalysisWindow::analysisWindowFitsBesideTheOthers()
 {
-    QFETCH(QRect, desktop);
+    QFETCH(QRect, available);
     QFETCH(QRect, owner);
-    QFETCH(QPoint, expected);
+    QFETCH(QRect, scope);
+    QFETCH(QRect, expected);
 
-    QCOMPARE(zorvek::analysisWindowPlace(desktop, owner, QSize(490, 490)), expected);
+    const std::optional<QRect> shownScope = scope.isNull() ? std::nullopt : std::optional(scope);
+    const QRect frame = zorvek::analysisWindowFrame(available, owner, shownScope, QSize(490, 530), QSize(310, 230));
+    QCOMPARE(frame, expected);
+    // On the screen, and never over the oscilloscope in these.
+    QVERIFY(available.contains(frame));
+    if (shownScope)
+        QVERIFY(!frame.intersects(*shownScope));
 }
 
 QTEST_MAIN(TestAnalysisWindow)
