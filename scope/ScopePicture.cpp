@@ -129,26 +129,54 @@ TextBox noteBox(const std::vector<NoteLine> &lines)
     return note;
 }
 
+QColor cursorColour(const CursorPair &cursors, int i) { return i == cursors.active ? kCursorActive : kCursorIdle; }
+
+int cursorX(const CursorPair &cursors, int i) { return kTraceLeft + cursors.columns.at(static_cast<std::size_t>(i)); }
+
 // Dashed lines from the top of the graticule to its bottom, the active one
-// brighter, each with its number at the top.
+// brighter.
 void paintCursorLines(QPainter &painter, QSize client, const CursorPair &cursors)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    const QFontMetrics metrics = painter.fontMetrics();
     for (int i = 0; i < 2; ++i) {
-        const QColor colour = i == cursors.active ? kCursorActive : kCursorIdle;
-        painter.setPen(QPen(colour, 1, Qt::DashLine, Qt::FlatCap));
-        const int x = kTraceLeft + cursors.columns.at(static_cast<std::size_t>(i));
-        painter.drawLine(QPoint(x, 3), QPoint(x, client.height() - 3));
-        // Right of its line, or left of it at the right edge.
-        const QString number = QString::number(i + 1);
-        const int width = metrics.horizontalAdvance(number);
-        const int textX = x + 3 + width < client.width() ? x + 3 : x - 2 - width;
-        painter.setPen(colour);
-        painter.drawText(QPoint(textX, 4 + metrics.ascent()), number);
+        painter.setPen(QPen(cursorColour(cursors, i), 1, Qt::DashLine, Qt::FlatCap));
+        painter.drawLine(QPoint(cursorX(cursors, i), 3), QPoint(cursorX(cursors, i), client.height() - 3));
     }
     painter.restore();
+}
+
+// Each line's number beside it, right of it or left at the right edge: at
+// its top, or else at its bottom, or beside the first box it meets, where
+// no box or the window's buttons hide it.
+void paintCursorNumbers(QPainter &painter, QSize client, const CursorPair &cursors, const std::vector<QRect> &boxes)
+{
+    const QFontMetrics metrics = painter.fontMetrics();
+    std::vector<QRect> hiding = boxes;
+    hiding.push_back(kScopePanelArea);
+    for (int i = 0; i < 2; ++i) {
+        const QString number = QString::number(i + 1);
+        const QSize size(metrics.horizontalAdvance(number), metrics.height());
+        const int x = cursorX(cursors, i);
+        const int left = x + 3 + size.width() < client.width() ? x + 3 : x - 2 - size.width();
+        std::vector<int> tops = {4, client.height() - 6 - size.height()};
+        for (const QRect &box : boxes) {
+            tops.push_back(box.bottom() + 2);
+            tops.push_back(box.top() - 2 - size.height());
+        }
+        QRect place(QPoint(left, tops.front()), size);
+        for (const int top : tops) {
+            const QRect candidate(QPoint(left, top), size);
+            const bool hidden = std::any_of(hiding.begin(), hiding.end(),
+                                            [&candidate](const QRect &area) { return area.intersects(candidate); });
+            if (!hidden && top >= 0 && candidate.bottom() < client.height()) {
+                place = candidate;
+                break;
+            }
+        }
+        painter.setPen(cursorColour(cursors, i));
+        painter.drawText(QPoint(place.left(), place.top() + metrics.ascent()), number);
+    }
 }
 
 // The graticule alone, its time labels from the analysis-time box.
@@ -198,6 +226,8 @@ void paintOverGraticule(QPainter &painter, QSize client, const ScopeInputs &inpu
     const std::vector<QRect> places = placeCornerBoxes(client, corners, content);
     for (std::size_t i = 0; i < places.size(); ++i)
         paintTextBox(painter, places[i].topLeft(), boxes[i]);
+    if (options.cursors)
+        paintCursorNumbers(painter, client, *options.cursors, places);
 }
 
 bool anythingOver(const ScopeOptions &options) { return options.exactSolution || options.legend || options.cursors; }
