@@ -280,7 +280,8 @@ std::string formatWithPrefix(double value, std::string_view unit, std::string_vi
     const Significant s = significantOf(std::fabs(value));
     const int group = s.exponent >= 0 ? s.exponent / 3 : -((2 - s.exponent) / 3);
     if (takesPrefix(unit) && group >= -kNoPrefix && group <= kNoPrefix) {
-        const std::string prefix(kPrefixes[static_cast<std::size_t>(group + kNoPrefix)]);
+        const int index = group + kNoPrefix;
+        const std::string prefix(kPrefixes[static_cast<std::size_t>(index)]);
         return sign + fixed(s.digits, s.exponent - 3 * group + 1, decimalSeparator) + " " + prefix + std::string(unit);
     }
     if (s.exponent >= -3 && s.exponent < 6)

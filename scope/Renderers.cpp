@@ -128,6 +128,8 @@ void paintExactCurve(QPainter &painter, QSize client, const DisplayScale &scale,
     painter.setRenderHint(QPainter::Antialiasing, false);
     QPen pen(kExactCurve, 1, Qt::SolidLine, Qt::FlatCap);
     pen.setDashPattern(kDashPattern);
+    // A gap first, so that the trace's start on the axis shows.
+    pen.setDashOffset(kDashPattern.front());
     painter.setPen(pen);
     painter.drawPolyline(polylineOf(rows));
     painter.restore();

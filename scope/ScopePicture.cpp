@@ -11,6 +11,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 
 namespace zorvek {
 namespace {
@@ -90,8 +91,8 @@ std::vector<TextBoxLine> textLines(const std::vector<std::string> &lines, QColor
 }
 
 // Two columns: the elements, then the step, the time, the signal, the scale
-// and the curves by their colours.
-TextBox legendBox(const ScopeInputs &inputs, const ScopeOptions &options)
+// and the curves drawn, by their colours.
+TextBox legendBox(const ScopeInputs &inputs, const TraceLayer *trace)
 {
     constexpr std::size_t kElementLines = 8;
     const std::vector<std::string> lines = legendLines(inputs);
@@ -99,8 +100,9 @@ TextBox legendBox(const ScopeInputs &inputs, const ScopeOptions &options)
     TextBox legend;
     legend.border = kLegendText;
     legend.columns = {textLines({lines.begin(), split}, kLegendText), textLines({split, lines.end()}, kLegendText)};
-    legend.columns[1].push_back({QStringLiteral("Эйлер"), kTraceGreen, Swatch::Solid});
-    if (options.exactSolution)
+    if (trace)
+        legend.columns[1].push_back({QStringLiteral("Эйлер"), kTraceGreen, Swatch::Solid});
+    if (trace && !trace->exact.empty())
         legend.columns[1].push_back({QStringLiteral("точное решение"), kExactCurve, Swatch::Dashed});
     return legend;
 }
@@ -218,7 +220,7 @@ void paintOverGraticule(QPainter &painter, QSize client, const ScopeInputs &inpu
         boxes.push_back(std::move(box));
     };
     if (options.legend)
-        add(legendBox(inputs, options), Corner::TopLeft);
+        add(legendBox(inputs, trace), Corner::TopLeft);
     if (options.cursors)
         add(readoutBox(*options.cursors, trace, client, inputs), Corner::BottomLeft);
     if (trace && !trace->note.empty())
@@ -276,14 +278,18 @@ std::vector<std::string> legendLines(const ScopeInputs &inputs)
     for (const Box box : kListingOrder) {
         const BoxInfo &info = boxInfo(box);
         const std::string &text = boxTextOf(inputs, box);
-        const std::string symbol(info.symbol);
+        std::string line(info.symbol);
         try {
             readNumber(text, inputs.decimalSeparator);
-            lines.push_back(symbol + " = " + text + " " + typesetUnit(info.unit));
+            line.append(" = ").append(text).append(" ").append(typesetUnit(info.unit));
         } catch (const ConversionError &) {
             const bool blank = std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
-            lines.push_back(blank ? symbol + ": не число" : symbol + ": «" + text + "» — не число");
+            if (blank)
+                line.append(": не число");
+            else
+                line.append(": «").append(text).append("» — не число");
         }
+        lines.push_back(std::move(line));
     }
     const Signal signal = inputs.signal.value_or(Signal::IL6);
     lines.push_back("Сигнал: " + std::string(signalInfo(signal).shownAs));

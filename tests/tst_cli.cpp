@@ -399,10 +399,9 @@ void TestCli::writesThePicture()
     }
     const QImage picture = QImage::fromData(bytes).convertToFormat(QImage::Format_RGB32);
     QCOMPARE(picture.size(), QSize(517, 323));
-    // The axis, and the trace starting on it, under the exact curve's first
-    // dash when that is drawn.
+    // The axis, and the trace starting on it.
     QCOMPARE(picture.pixel(100, 161), qRgb(255, 255, 255));
-    QCOMPARE(picture.pixel(21, 161), overlay ? qRgb(255, 96, 255) : qRgb(0, 255, 0));
+    QCOMPARE(picture.pixel(21, 161), qRgb(0, 255, 0));
     int exact = 0;
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)

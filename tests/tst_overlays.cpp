@@ -139,6 +139,8 @@ private slots:
     void warningFollowsTheVerdict_data();
     void warningFollowsTheVerdict();
     void legendDocumentsThePicture();
+    void boxesLeaveTheTraceAndTheAxis_data();
+    void boxesLeaveTheTraceAndTheAxis();
     void cursorsOverThePicture();
     void cursorReadoutFromTheSamples_data();
     void cursorReadoutFromTheSamples();
@@ -337,8 +339,74 @@ void TestOverlays::legendDocumentsThePicture()
          {"E1 = 30 В", "L6 = 0,2 Гн", "R3 = 1 кОм", "C2 = 0,5 мкФ", "R4 = 0,5 кОм", "L7 = 0,05 Гн", "R6 = 300 Ом",
           "I8 = 10 мА", "h = 1 × 10⁻⁸ с", "T = 1 мс", "Сигнал: напряжение на C2", "Масштаб: 4 В/дел"})
         QVERIFY2(std::find(lines.begin(), lines.end(), std::string(line)) != lines.end(), line);
+
+    // The curves drawn, by name beside a stretch of each in its colour.
+    QStringList texts = pictureTexts();
+    QVERIFY(texts.contains(QStringLiteral("Эйлер")) && !texts.contains(QStringLiteral("точное решение")));
+    Form3->exactSolutionAction()->setChecked(true);
+    texts = pictureTexts();
+    QVERIFY(texts.contains(QStringLiteral("Эйлер")) && texts.contains(QStringLiteral("точное решение")));
+    QVERIFY(pixelsOf(Form3->surface().copy(QRect(40, 0, 260, 120)), kExactColour) > 8);
+    Form3->exactSolutionAction()->setChecked(false);
     Form3->legendAction()->setChecked(false);
     QCOMPARE(Form3->surface(), plain);
+}
+
+void TestOverlays::boxesLeaveTheTraceAndTheAxis_data()
+{
+    QTest::addColumn<int>("signal"); // the radio button: 1 IL6, 2 IL7, 3 UC2
+    QTest::addColumn<int>("shift");
+    QTest::addColumn<bool>("legend");
+    QTest::addColumn<bool>("cursors");
+    QTest::addColumn<bool>("exact");
+
+    // Where the first draft's boxes lay over the trace or the time axis.
+    QTest::newRow("the legend with the shift lowered") << 1 << 20 << true << false << false;
+    QTest::newRow("the readout over the voltage's transient") << 3 << 50 << false << true << false;
+    QTest::newRow("the note over the exact curve") << 3 << 50 << false << false << true;
+    QTest::newRow("all three, the shift lowered") << 1 << 30 << true << true << true;
+    QTest::newRow("all three, the shift as it starts") << 2 << 50 << true << true << true;
+}
+
+void TestOverlays::boxesLeaveTheTraceAndTheAxis()
+{
+    QFETCH(int, signal);
+    QFETCH(int, shift);
+    QFETCH(bool, legend);
+    QFETCH(bool, cursors);
+    QFETCH(bool, exact);
+
+    Form3->showOscilloscope();
+    QVERIFY(QTest::qWaitForWindowExposed(Form3));
+    QTest::mouseClick(signal == 1   ? Form1->RadioButton1
+                      : signal == 2 ? Form1->RadioButton2
+                                    : Form1->RadioButton3,
+                      Qt::LeftButton);
+    Form1->TrackBar2->setValue(shift);
+    QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton);
+    const QImage plain = Form3->surface();
+    Form3->legendAction()->setChecked(legend);
+    Form3->cursorsAction()->setChecked(cursors);
+    Form3->exactSolutionAction()->setChecked(exact);
+    const QImage overlaid = Form3->surface();
+    QVERIFY(overlaid != plain);
+
+    // Every pixel of the trace and of the time axis as bright as without the
+    // boxes, but where a cursor's line or the exact curve's dash lies on it.
+    const zorvek::CursorPair shown = shownCursors();
+    const int axisY = 161 + (shift - 50) * 4;
+    for (int y = 0; y < plain.height(); ++y) {
+        for (int x = 21; x < plain.width(); ++x) {
+            const QColor was = plain.pixelColor(x, y);
+            const bool axis = y == axisY && x < plain.width() - 3;
+            if (!(was == QColor(0, 255, 0) || (axis && was == QColor(Qt::white))))
+                continue;
+            if (cursors && (x == shown.columns[0] + 21 || x == shown.columns[1] + 21))
+                continue;
+            const QColor now = overlaid.pixelColor(x, y);
+            QVERIFY2(now == was || now == kExactColour, qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+        }
+    }
 }
 
 void TestOverlays::cursorsOverThePicture()
