@@ -180,6 +180,8 @@ void TestAnalysisWindow::verdictInWordsAndColour()
     QVERIFY(edit);
     int coloured = 0;
     for (QTextBlock block = edit->document()->begin(); block.isValid(); block = block.next()) {
+        if (block.begin().atEnd())
+            continue; // an empty line
         const QTextCharFormat format = block.begin().fragment().charFormat();
         if (!format.hasProperty(QTextFormat::ForegroundBrush))
             continue;
