@@ -2,6 +2,7 @@
 
 #include "model/Errors.h"
 #include "model/NumberText.h"
+#include "scope/Verdict.h"
 
 #include <QStringList>
 
@@ -11,13 +12,35 @@
 namespace zorvek {
 namespace {
 
-constexpr int kDigits = 6;
+// The text so far, a line each, with the tone of each.
+class Lines {
+public:
+    Lines &operator<<(const QString &text)
+    {
+        m_lines.push_back({text, Tone::Plain});
+        return *this;
+    }
+    Lines &operator<<(const QStringList &texts)
+    {
+        for (const QString &text : texts)
+            *this << text;
+        return *this;
+    }
+    void add(const QString &text, Tone tone) { m_lines.push_back({text, tone}); }
+    std::vector<AnalysisLine> take() { return std::move(m_lines); }
+
+private:
+    std::vector<AnalysisLine> m_lines;
+};
 
 class Writer {
 public:
     explicit Writer(std::string_view separator) : m_separator(separator) {}
 
-    QString number(double value) const { return QString::fromStdString(formatRounded(value, kDigits, m_separator)); }
+    QString number(double value, std::string_view unit = {}) const
+    {
+        return QString::fromStdString(formatWithPrefix(value, unit, m_separator));
+    }
 
     // "−5000·IL6 + 5·UC2 + 600": the terms whose coefficient is not zero.
     QString linear(const std::array<double, 3> &row, double constant) const
@@ -50,7 +73,7 @@ private:
     std::string m_separator;
 };
 
-void writeEquations(QStringList &out, const Writer &w, const CircuitAnalysis &analysis)
+void writeEquations(Lines &out, const Writer &w, const CircuitAnalysis &analysis)
 {
     out << QStringLiteral("Уравнения состояния, x' = A·x + b (единицы СИ):");
     if (!analysis.equation) {
@@ -63,7 +86,7 @@ void writeEquations(QStringList &out, const Writer &w, const CircuitAnalysis &an
     out << QStringLiteral("  dUC2/dt = ") + w.linear(e.A[2], e.b[2]);
 }
 
-void writeModes(QStringList &out, const Writer &w, const CircuitAnalysis &analysis)
+void writeModes(Lines &out, const Writer &w, const CircuitAnalysis &analysis)
 {
     out << QString() << QStringLiteral("Собственные значения A, 1/с:");
     if (!analysis.modes) {
@@ -76,10 +99,10 @@ void writeModes(QStringList &out, const Writer &w, const CircuitAnalysis &analys
     for (const Mode &mode : *analysis.modes) {
         out << QStringLiteral("  λ%1 = %2").arg(index).arg(w.complex(mode.re, mode.im));
         if (mode.timeConstant)
-            constants << QStringLiteral("  τ%1 = %2 с").arg(index).arg(w.number(*mode.timeConstant));
+            constants << QStringLiteral("  τ%1 = %2").arg(index).arg(w.number(*mode.timeConstant, "с"));
         if (mode.dampedFrequency && mode.dampedFrequencyHz && frequency.isEmpty())
-            frequency = QStringLiteral("%1 рад/с (%2 Гц)")
-                            .arg(w.number(*mode.dampedFrequency), w.number(*mode.dampedFrequencyHz));
+            frequency = QStringLiteral("%1 (%2)").arg(w.number(*mode.dampedFrequency, "рад/с"),
+                                                      w.number(*mode.dampedFrequencyHz, "Гц"));
         ++index;
     }
     // One a line, as the eigenvalues they come from: three do not fit one.
@@ -91,7 +114,7 @@ void writeModes(QStringList &out, const Writer &w, const CircuitAnalysis &analys
                (frequency.isEmpty() ? QStringLiteral("нет (колебаний нет)") : frequency);
 }
 
-void writeSteadyState(QStringList &out, const Writer &w, const CircuitAnalysis &analysis)
+void writeSteadyState(Lines &out, const Writer &w, const CircuitAnalysis &analysis)
 {
     out << QString() << QStringLiteral("Установившийся режим:");
     if (!analysis.steadyState) {
@@ -99,28 +122,31 @@ void writeSteadyState(QStringList &out, const Writer &w, const CircuitAnalysis &
         return;
     }
     for (const SignalInfo &signal : kSignals)
-        out << QStringLiteral("  %1 = %2 %3")
-                   .arg(QString::fromUtf8(signal.name), w.number(signalOf(*analysis.steadyState, signal.signal)),
-                        QString::fromUtf8(signal.unit));
+        out << QStringLiteral("  %1 = %2")
+                   .arg(QString::fromUtf8(signal.name),
+                        w.number(signalOf(*analysis.steadyState, signal.signal), signal.unit));
 }
 
-void writeStability(QStringList &out, const Writer &w, const CircuitAnalysis &analysis)
+void writeStability(Lines &out, const Writer &w, const CircuitAnalysis &analysis)
 {
     out << QString() << QStringLiteral("Устойчивость явного метода Эйлера:");
+    // In seconds, and in the step box's unit as the student types it.
     const double stepUnit = unitFactorAsDouble(Box::Step);
-    const QString unit = QString::fromUtf8(boxUnit(Box::Step));
-    const QString step = w.number(analysis.step / stepUnit) + u' ' + unit;
-    if (!analysis.eulerStepLimit) {
+    const std::string boxUnit = typesetUnit(zorvek::boxUnit(Box::Step));
+    const auto both = [&](double seconds) {
+        return QStringLiteral("%1 (%2)").arg(w.number(seconds, "с"), w.number(seconds / stepUnit, boxUnit));
+    };
+    if (analysis.eulerStepLimit)
+        out << QStringLiteral("  предел шага: ") + both(*analysis.eulerStepLimit);
+    else
         out << QStringLiteral("  предела шага нет: ") + QString::fromStdString(analysis.eulerStepLimit.reason);
-        out << QStringLiteral("  шаг %1: решение не затухает").arg(step);
-        return;
-    }
-    out << QStringLiteral("  предел шага: %1 %2").arg(w.number(*analysis.eulerStepLimit / stepUnit), unit);
-    out << (analysis.stable ? QStringLiteral("  шаг %1 меньше предела: устойчиво").arg(step)
-                            : QStringLiteral("  шаг %1 не меньше предела: НЕУСТОЙЧИВО").arg(step));
+    out << QStringLiteral("  шаг: ") + both(analysis.step);
+    if (const auto verdict = stabilityVerdict(analysis))
+        out.add(QStringLiteral("  ") + QString::fromStdString(verdict->sentence),
+                verdict->stable ? Tone::Stable : Tone::Unstable);
 }
 
-void writeErrors(QStringList &out, const Writer &w, const std::optional<Outcome<EulerErrors>> &errors)
+void writeErrors(Lines &out, const Writer &w, const std::optional<Outcome<EulerErrors>> &errors)
 {
     out << QString() << QStringLiteral("Погрешность Эйлера в последнем расчёте (наибольшая |Эйлер − точное|):");
     if (!errors) {
@@ -133,25 +159,24 @@ void writeErrors(QStringList &out, const Writer &w, const std::optional<Outcome<
     }
     for (const SignalInfo &signal : kSignals) {
         const LargestError &e = signalOf(**errors, signal.signal);
-        out << QStringLiteral("  %1: %2 %3 при t = %4 с")
-                   .arg(QString::fromUtf8(signal.name), w.number(e.max), QString::fromUtf8(signal.unit),
-                        w.number(e.at));
+        out << QStringLiteral("  %1: %2 при t = %3")
+                   .arg(QString::fromUtf8(signal.name), w.number(e.max, signal.unit), w.number(e.at, "с"));
     }
 }
 
 } // namespace
 
-QString analysisText(const AnalysisReport &report, std::string_view decimalSeparator)
+std::vector<AnalysisLine> analysisLines(const AnalysisReport &report, std::string_view decimalSeparator)
 {
     const Writer w(decimalSeparator);
-    QStringList out;
+    Lines out;
     if (const auto &failed = report.failedBox) {
         out << (failed->notANumber() ? QStringLiteral("В поле «%1» не число: «%2».")
                                      : QStringLiteral("В поле «%1» число вне диапазона: «%2»."))
-                   .arg(QString::fromStdString(boxCaption(failed->box())),
+                   .arg(QString::fromStdString(typesetUnit(boxCaption(failed->box()))),
                         QString::fromStdString(isolated(failed->text())));
         out << QStringLiteral("Анализ появится, когда в поле будет число.");
-        return out.join(QLatin1Char('\n'));
+        return out.take();
     }
     const CircuitAnalysis &analysis = report.analysis;
     writeEquations(out, w, analysis);
@@ -161,10 +186,18 @@ QString analysisText(const AnalysisReport &report, std::string_view decimalSepar
     const Outcome<std::int32_t> &samples = report.inputs.samples;
     out << QString()
         << QStringLiteral("Число отсчётов: ") +
-               (samples ? QString::number(*samples)
+               (samples ? QString::fromStdString(formatCount(*samples))
                         : QStringLiteral("не определено (%1)").arg(QString::fromStdString(samples.reason)));
     writeErrors(out, w, report.eulerErrors);
-    return out.join(QLatin1Char('\n'));
+    return out.take();
+}
+
+QString analysisText(const AnalysisReport &report, std::string_view decimalSeparator)
+{
+    QStringList lines;
+    for (const AnalysisLine &line : analysisLines(report, decimalSeparator))
+        lines << line.text;
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace zorvek

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class QPlainTextEdit;
 
 namespace zorvek {
@@ -10,10 +12,16 @@ class FramePlacement;
 class ParameterSource;
 class Runs;
 
-// Where the analysis window's frame goes: right of the owner's frame, their
-// bottoms level, so that it covers none of the boxes it follows; moved left
-// or up as far as needed to stay on the desktop.
-QPoint analysisWindowPlace(const QRect &desktop, const QRect &ownerFrame, QSize frameSize);
+// Where the analysis window's frame goes on the available part of the
+// screen, and how large it is: its preferred size or less, as large as the
+// room allows but not below the minimum while the screen holds that. It goes
+// where it covers neither the owner's frame (the boxes it follows) nor the
+// oscilloscope's, when shown; without room for that, clear of the
+// oscilloscope; without room for that either, anywhere on the screen. Of the
+// places that remain the one with room for the largest window, as near as
+// it allows to the owner's right, their bottoms level.
+QRect analysisWindowFrame(const QRect &available, const QRect &ownerFrame, const std::optional<QRect> &scopeFrame,
+                          QSize preferred, QSize minimum);
 
 // The analysis of the circuit in the boxes: modeless and on top, it follows
 // the boxes and the runs while it is shown. It reads only what it is handed:
@@ -22,7 +30,8 @@ class AnalysisWindow : public QWidget {
     Q_OBJECT
 
 public:
-    AnalysisWindow(QWidget *owner, Runs &runs);
+    // oscilloscope: the window it keeps clear of while that is shown.
+    AnalysisWindow(QWidget *owner, Runs &runs, const QWidget *oscilloscope);
 
     // Shows the window, or brings it to the front, with the analysis of the
     // boxes as they are now.

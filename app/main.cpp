@@ -24,7 +24,7 @@ int main(int argc, char *argv[])
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, sessionSettings.path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, sessionSettings.path());
     }
-    zorvek::installQtTranslation(QLocale::system());
+    zorvek::installQtTranslation();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/zorvek.svg")));
 
     zorvek::createWindows(runs, QLocale::system().decimalPoint());

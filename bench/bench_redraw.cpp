@@ -1,9 +1,12 @@
 // The redraw of one slider move (graticule, then trace) after a default run
 // of 1,000,000 samples and after one of 5,000,000: the trace looks up one
-// sample per column, so both should take the same time.
+// sample per column, so both should take the same time. The same with the
+// exact solution, the legend and the cursors on: the owner keeps the exact
+// curve for the run and the width, so a redraw only reads it.
 // Usage: bench_redraw [rounds]
 #include "bench/BenchHarness.h"
 #include "model/CircuitParams.h"
+#include "model/Runs.h"
 #include "model/Transient.h"
 #include "scope/DisplayScale.h"
 #include "scope/Faces.h"
@@ -68,5 +71,29 @@ int main(int argc, char *argv[])
         {{"redraw_1M", [&] { slide(oneMillion); }}, {"redraw_5M", [&] { slide(fiveMillion); }}}, rounds, 20);
     printMedians(timings);
     printRatio(timings, "redraw_5M", "redraw_1M");
+
+    Runs oneMillionRuns;
+    oneMillionRuns.integrate(boxesWithAnalysisTime("1"));
+    Runs fiveMillionRuns;
+    fiveMillionRuns.integrate(boxesWithAnalysisTime("5"));
+    ScopeOptions options;
+    options.exactSolution = true;
+    options.legend = true;
+    options.cursors = startingCursors(kScopeClientSize.width());
+    const auto slideOverlaid = [&](Runs &runs) {
+        gainPosition = gainPosition >= 1100 ? 900 : gainPosition + 1;
+        const ScopeInputs inputs = scopeInputsOf(BoxTexts(), gainPosition, 50, Signal::IL6);
+        QPainter painter(&image);
+        painter.setFont(scopeFont());
+        paintGraticuleLayer(painter, kScopeClientSize, inputs, options);
+        if (const auto trace = traceLayer(runs, inputs, options, kScopeClientSize.width()))
+            paintTraceLayer(painter, kScopeClientSize, inputs, options, *trace);
+        doNotOptimize(image.constBits());
+    };
+    const std::vector<Timing> overlaid = runInterleaved({{"overlaid_1M", [&] { slideOverlaid(oneMillionRuns); }},
+                                                         {"overlaid_5M", [&] { slideOverlaid(fiveMillionRuns); }}},
+                                                        rounds, 20);
+    printMedians(overlaid);
+    printRatio(overlaid, "overlaid_5M", "overlaid_1M");
     return 0;
 }

@@ -89,11 +89,13 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the program loads by name at run time, which dpkg-shlibdeps cannot
 # see: Qt's translations of its own dialogs (qt6-translations-l10n) and the
 # faces the windows are drawn for (fonts-liberation: Liberation Sans and Serif,
-# with the Cyrillic and the "№" that the windows show; the DejaVu faces are only
-# a fallback behind them, so fonts-dejavu-core is not needed). The SVG icon
-# engine and image plugin that our icons need ship in libqt6svg6, beside the
-# libQt6Svg.so.6 that the program links, so dpkg-shlibdeps lists it already;
-# the package test holds the Depends field to all three.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, fonts-liberation")
+# with the Cyrillic and the "№" that the windows show; fonts-dejavu-core behind
+# them for what Liberation lacks and our numbers and readouts write: the narrow
+# no-break space between digit groups, the superscripts of "× 10⁻⁸", the
+# subscripts of t₁). The SVG icon engine and image plugin that our icons need
+# ship in libqt6svg6, beside the libQt6Svg.so.6 that the program links, so
+# dpkg-shlibdeps lists it already; the package test holds the Depends field to
+# all four.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, fonts-liberation, fonts-dejavu-core")
 
 include(CPack)

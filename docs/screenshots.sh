@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Remakes the README's pictures from the real program after a default run, on
-# a 1280 x 1024 Xvfb screen with no window manager, under a Russian locale.
+# Remakes the README's pictures from the real program, on a 1280 x 1024 Xvfb
+# screen with no window manager, under a Russian locale: the windows after a
+# default run, then the oscilloscope after a run with a longer step, with the
+# exact solution, the legend and the cursors switched on from its menu.
 # Needs: xvfb, xauth, xdotool, imagemagick. Run from the top of the tree after
 # ./build.sh run or ./build.sh test has built build/default.
 set -euo pipefail
@@ -24,4 +26,22 @@ sleep 0.3
 import -window root /tmp/zorvek-screen.png
 convert /tmp/zorvek-screen.png -crop "647x406+$X+$Y" +repage docs/main-window.png
 convert /tmp/zorvek-screen.png -crop "517x323+763+0" +repage docs/oscilloscope.png
+
+xdotool mousemove $((X + 536)) $((Y + 50)) click --repeat 3 1 # the step box
+xdotool type 5000
+sleep 0.3
+xdotool mousemove $((X + 108)) $((Y + 360)) click 1
+sleep 1
+# The oscilloscope's menu, opened under the pointer: the exact solution,
+# the legend, the cursors, each item this far below the menu's top.
+for item in 10 56 78; do
+    xdotool mousemove 963 120 click 3
+    sleep 0.5
+    xdotool mousemove 1023 $((120 + item)) click 1
+    sleep 0.5
+done
+xdotool mousemove 640 500
+sleep 0.3
+import -window root /tmp/zorvek-screen.png
+convert /tmp/zorvek-screen.png -crop "517x323+763+0" +repage docs/oscilloscope-overlays.png
 rm -f /tmp/zorvek-screen.png

@@ -15,10 +15,12 @@ namespace zorvek {
 
 void prepareProcess() { std::signal(SIGXFSZ, SIG_IGN); }
 
-QTranslator *installQtTranslation(const QLocale &locale)
+QTranslator *installQtTranslation()
 {
+    // The program speaks Russian under any locale, Qt's own dialogs too;
+    // numbers still follow the locale.
     auto *translator = new QTranslator(QCoreApplication::instance());
-    if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+    if (!translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
         !QCoreApplication::installTranslator(translator)) {
         delete translator;

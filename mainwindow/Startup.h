@@ -2,7 +2,6 @@
 
 #include <QString>
 
-class QLocale;
 class QTranslator;
 
 // Start-up and the end of the program, shared by main() and the window tests.
@@ -12,10 +11,11 @@ namespace zorvek {
 // limit then fails with an error the program reports, rather than ending it.
 void prepareProcess();
 
-// Installs Qt's own translations for the locale, so that the toolkit's
-// dialogs and buttons speak the user's language. Returns the translator, owned
-// by the application, or nullptr when there is none for the locale.
-QTranslator *installQtTranslation(const QLocale &locale);
+// Installs Qt's own Russian translations whatever the locale, so that the
+// toolkit's dialogs and buttons speak the program's language. Returns the
+// translator, owned by the application, or nullptr when the catalogue is
+// missing.
+QTranslator *installQtTranslation();
 
 class Runs;
 

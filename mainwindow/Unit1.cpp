@@ -435,7 +435,7 @@ void TForm1::connectOscilloscope(TForm3 *scope)
 zorvek::AnalysisWindow *TForm1::analysisWindow()
 {
     if (!m_analysisWindow)
-        m_analysisWindow = new zorvek::AnalysisWindow(this, m_runs);
+        m_analysisWindow = new zorvek::AnalysisWindow(this, m_runs, Form3);
     return m_analysisWindow;
 }
 

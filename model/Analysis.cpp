@@ -369,7 +369,15 @@ CircuitAnalysis analyseCircuit(const CircuitParams &circuit, double step)
     analysis.stepLimits = {stepLimitsOf(*eigenvalues, eigenvalueTolerance(*system)), {}};
     const StepLimit &euler = (*analysis.stepLimits)[static_cast<std::size_t>(Method::Euler)];
     analysis.eulerStepLimit = eulerStepLimitOf(euler);
-    analysis.stable = analysis.eulerStepLimit && euler.admits(step);
+    // A positive step is stable below the limit. A negative one where
+    // |1 + h lambda|^2 < 1, as h (2 re + h |lambda|^2) < 0 with the signed h:
+    // a negative step through a circuit whose modes grow decays, and is stable.
+    const Real h = step;
+    analysis.stable = step > 0 ? analysis.eulerStepLimit && euler.admits(step)
+                               : step < 0 && std::all_of(eigenvalues->begin(), eigenvalues->end(),
+                                                         [h](const std::complex<Real> &lambda) {
+                                                             return h * (2 * lambda.real() + h * std::norm(lambda)) < 0;
+                                                         });
     return analysis;
 }
 

@@ -91,7 +91,7 @@ struct CircuitAnalysis {
     // the step.
     Outcome<double> eulerStepLimit;
     double step = 0;     // the run's h, s
-    bool stable = false; // h is below the limit
+    bool stable = false; // |1 + h lambda| < 1 for every eigenvalue, h signed
 };
 
 // Everything above for the circuit and a run's step h in s.

@@ -174,50 +174,147 @@ std::string formatGeneral(long double value, std::string_view decimalSeparator)
     return out;
 }
 
-std::string formatRounded(double value, int digits, std::string_view decimalSeparator)
+namespace {
+
+constexpr std::string_view kMinus = "\u2212";
+constexpr std::string_view kGroupSpace = "\u202F";
+constexpr int kSignificantDigits = 4;
+
+// The units that SI prefixes attach to, alone or before a "/".
+constexpr std::array<std::string_view, 7> kPrefixedUnits = {"с", "А", "В", "Гц", "Ом", "Гн", "Ф"};
+
+// п (10^-12) to Т (10^12), a thousand apart.
+constexpr std::array<std::string_view, 9> kPrefixes = {"п", "н", "мк", "м", "", "к", "М", "Г", "Т"};
+constexpr int kNoPrefix = 4;
+
+bool takesPrefix(std::string_view unit)
 {
-    if (!std::isfinite(value) || value == 0)
-        return formatGeneral(value, decimalSeparator);
-    // Rounded once, in decimal, then read back as the nearest double.
-    std::array<char, 64> buffer{};
-    const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                       std::chars_format::scientific, std::clamp(digits, 1, 17) - 1);
-    double rounded = value;
-    std::from_chars(buffer.data(), written.ptr, rounded, std::chars_format::scientific);
-    return formatGeneral(rounded, decimalSeparator);
+    const std::string_view base = unit.substr(0, unit.find('/'));
+    return std::find(kPrefixedUnits.begin(), kPrefixedUnits.end(), base) != kPrefixedUnits.end();
 }
+
+// The digits, with a group space before every third one from the right when
+// there are five or more.
+std::string grouped(std::string_view digits)
+{
+    if (digits.size() < 5)
+        return std::string(digits);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += kGroupSpace;
+        out += digits[i];
+    }
+    return out;
+}
+
+std::string superscript(int exponent)
+{
+    static constexpr std::array<std::string_view, 10> kDigits = {"⁰", "¹", "²", "³", "⁴", "⁵", "⁶", "⁷", "⁸", "⁹"};
+    std::string out = exponent < 0 ? "⁻" : "";
+    for (const char digit : std::to_string(std::abs(exponent)))
+        out += kDigits[static_cast<std::size_t>(digit - '0')];
+    return out;
+}
+
+// A magnitude's significant digits, trailing zeros dropped, and the power of
+// ten of the first: 0.0012346 is {"1235", -3}.
+struct Significant {
+    std::string digits;
+    int exponent = 0;
+};
+
+Significant significantOf(double magnitude)
+{
+    std::array<char, 64> buffer{};
+    const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
+                                       std::chars_format::scientific, kSignificantDigits - 1);
+    const std::string_view scientific(buffer.data(), static_cast<std::size_t>(written.ptr - buffer.data()));
+    const std::size_t exponentAt = scientific.find('e');
+    Significant s;
+    for (const char c : scientific.substr(0, exponentAt))
+        if (isDigit(c))
+            s.digits += c;
+    while (s.digits.size() > 1 && s.digits.back() == '0')
+        s.digits.pop_back();
+    std::string_view exponentText = scientific.substr(exponentAt + 1);
+    if (exponentText.front() == '+')
+        exponentText.remove_prefix(1);
+    std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), s.exponent);
+    return s;
+}
+
+// The digits with the separator after the first integerDigits of them (which
+// may be more than there are digits, or none or fewer: zeros fill in).
+std::string fixed(const std::string &digits, int integerDigits, std::string_view decimalSeparator)
+{
+    if (integerDigits <= 0)
+        return "0" + std::string(decimalSeparator) + std::string(static_cast<std::size_t>(-integerDigits), '0') +
+               digits;
+    const auto whole = static_cast<std::size_t>(integerDigits);
+    if (digits.size() <= whole)
+        return grouped(digits + std::string(whole - digits.size(), '0'));
+    return grouped(std::string_view(digits).substr(0, whole)) + std::string(decimalSeparator) + digits.substr(whole);
+}
+
+} // namespace
 
 std::string formatWithPrefix(double value, std::string_view unit, std::string_view decimalSeparator)
 {
-    constexpr int kDigits = 4;
-    static constexpr std::array<std::string_view, 6> kPrefixes = {"н", "мк", "м", "", "к", "М"};
-    std::string number = formatGeneral(value, decimalSeparator);
-    std::string_view prefix = kPrefixes[3];
-    if (std::isfinite(value) && value != 0) {
-        // Rounded before the prefix is chosen, so that 999.96 becomes 1 к, not 1000.
-        std::array<char, 64> buffer{};
-        const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                           std::chars_format::scientific, kDigits - 1);
-        const std::string_view scientific(buffer.data(), static_cast<std::size_t>(written.ptr - buffer.data()));
-        double rounded = value;
-        std::from_chars(scientific.data(), scientific.data() + scientific.size(), rounded,
-                        std::chars_format::scientific);
-        std::string_view exponentText = scientific.substr(scientific.find('e') + 1);
-        if (exponentText.front() == '+')
-            exponentText.remove_prefix(1);
-        int exponent = 0;
-        std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
+    const auto withUnit = [unit](std::string number) {
+        if (!unit.empty()) {
+            number += ' ';
+            number += unit;
+        }
+        return number;
+    };
+    if (std::isnan(value))
+        return "не число";
+    const std::string sign = std::signbit(value) && value != 0 ? std::string(kMinus) : std::string();
+    if (std::isinf(value))
+        return withUnit(sign + "∞");
+    if (value == 0)
+        return withUnit("0");
 
-        // Thousands counted from 10^-9, the smallest prefix.
-        const int group =
-            std::clamp(static_cast<int>(std::floor((exponent + 9) / 3.0)), 0, static_cast<int>(kPrefixes.size()) - 1);
-        number = formatRounded(rounded / std::pow(10.0, 3 * group - 9), kDigits, decimalSeparator);
-        prefix = kPrefixes[static_cast<std::size_t>(group)];
+    // Rounded once, before the prefix is chosen, so that 999.96 is 1 к, not 1000.
+    const Significant s = significantOf(std::fabs(value));
+    const int group = s.exponent >= 0 ? s.exponent / 3 : -((2 - s.exponent) / 3);
+    if (takesPrefix(unit) && group >= -kNoPrefix && group <= kNoPrefix) {
+        const int index = group + kNoPrefix;
+        const std::string prefix(kPrefixes[static_cast<std::size_t>(index)]);
+        return sign + fixed(s.digits, s.exponent - 3 * group + 1, decimalSeparator) + " " + prefix + std::string(unit);
     }
-    number += ' ';
-    number += prefix;
-    number += unit;
-    return number;
+    if (s.exponent >= -3 && s.exponent < 6)
+        return withUnit(sign + fixed(s.digits, s.exponent + 1, decimalSeparator));
+    return withUnit(sign + fixed(s.digits, 1, decimalSeparator) + " × 10" + superscript(s.exponent));
+}
+
+std::string formatCount(long long count)
+{
+    const std::string digits = std::to_string(count);
+    if (count < 0)
+        return std::string(kMinus) + grouped(std::string_view(digits).substr(1));
+    return grouped(digits);
+}
+
+std::string typesetUnit(std::string_view unit)
+{
+    constexpr std::string_view kPower = "x 10^(";
+    std::string out;
+    std::size_t at = 0;
+    for (std::size_t found; (found = unit.find(kPower, at)) != std::string_view::npos;) {
+        const std::size_t digitsAt = found + kPower.size();
+        const std::size_t close = unit.find(')', digitsAt);
+        int exponent = 0;
+        const auto read = std::from_chars(unit.data() + digitsAt, unit.data() + unit.size(), exponent);
+        if (close == std::string_view::npos || read.ptr != unit.data() + close)
+            break;
+        out.append(unit.substr(at, found - at));
+        out += "× 10" + superscript(exponent);
+        at = close + 1;
+    }
+    out.append(unit.substr(at));
+    return out;
 }
 
 } // namespace zorvek

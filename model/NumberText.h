@@ -28,15 +28,26 @@ double storeAsDouble(long double value);
 // "1,5E20"); zero is "0".
 std::string formatGeneral(long double value, std::string_view decimalSeparator);
 
-// The value rounded to the given number of significant digits (1 to 17), in
-// the general format: "0,02077", "1,235E-5".
-std::string formatRounded(double value, int digits, std::string_view decimalSeparator);
-
-// The value in the unit (UTF-8, e.g. "с", "А", "В", "Гц") with the SI prefix
-// н, мк, м, none, к or М that leaves 1 to 999 before the separator, rounded to
-// 4 significant digits first: "1,234 мс", "-20,77 мА", "0 В". Magnitudes
-// beyond the prefixes keep the nearest one; NaN and infinities have none.
+// The one way our own texts write a number for the student: rounded once to
+// 4 significant digits, trailing zeros dropped, in the user's separator, a
+// true minus (U+2212) and the unit after a space. A unit that takes SI
+// prefixes (с, А, В, Гц, Ом, Гн, Ф, alone or per something: "В/дел") gets the
+// one from п to Т that leaves 1 to 999 before the separator: "1,234 мс",
+// "−20,77 мА", "54,18 кА". Any other unit ("1/с", "рад/с", "× 10⁻⁸ с", none),
+// and a magnitude beyond the prefixes, is written in fixed notation from
+// 0,001 to below 1 000 000, otherwise as "1,235 × 10⁷". An integer part of
+// five digits or more is parted into groups of three by a narrow no-break
+// space (U+202F), which keeps a number on one line: "11 600 × 10⁻⁸ с".
+// NaN is "не число", infinities "∞" and "−∞" with the unit; zero is "0".
 std::string formatWithPrefix(double value, std::string_view unit, std::string_view decimalSeparator);
+
+// A count exactly, its digits grouped as formatWithPrefix groups them:
+// "1 000 000", "−5".
+std::string formatCount(long long count);
+
+// A unit written with "x 10^(k)" in it, as the step box's is, typeset as our
+// texts write it: "x 10^(-8) с" becomes "× 10⁻⁸ с". Other text is kept.
+std::string typesetUnit(std::string_view unit);
 
 namespace detail {
 

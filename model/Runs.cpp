@@ -24,37 +24,28 @@ void Runs::forgetComparison()
 {
     m_compared = false;
     m_errors = Outcome<EulerErrors>();
-    m_curve.reset();
-}
-
-void Runs::compare(const std::vector<std::size_t> *samples)
-{
-    if (!m_completed)
-        return;
-    // Errors that could not be had stay so, for any samples.
-    if (m_compared && (!m_errors || !samples || (m_curve && *m_curve->at == *samples)))
-        return;
-    // A pass over the run gives the errors and, when asked for, the chosen
-    // samples of the exact response together.
-    ExactCurve curve;
-    if (samples)
-        curve.at = *samples;
-    m_errors = compareWithExact(m_state.circuit, m_state, samples ? &curve : nullptr);
-    m_compared = true;
-    if (samples && m_errors)
-        m_curve = std::move(curve);
+    m_series.reset();
 }
 
 const Outcome<EulerErrors> *Runs::eulerErrors()
 {
-    compare(nullptr);
-    return m_compared ? &m_errors : nullptr;
+    if (!m_completed)
+        return nullptr;
+    if (!m_compared) {
+        m_errors = compareWithExact(m_state.circuit, m_state);
+        m_compared = true;
+    }
+    return &m_errors;
 }
 
-const ExactCurve *Runs::exactCurve(const std::vector<std::size_t> &samples)
+const ExactSeries *Runs::exactSeries(double interval, std::size_t count)
 {
-    compare(&samples);
-    return m_curve && *m_curve->at == samples ? &*m_curve : nullptr;
+    if (!m_completed)
+        return nullptr;
+    const bool held = m_series && *m_series && (*m_series)->interval == interval && (*m_series)->IL6.size() == count;
+    if (!held && !(m_series && !*m_series))
+        m_series = zorvek::exactSeries(m_state.circuit, interval, count);
+    return *m_series ? &**m_series : nullptr;
 }
 
 void Runs::release()

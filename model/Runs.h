@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ExactComparison.h"
+#include "model/ExactSeries.h"
 #include "model/Outcome.h"
 #include "model/Transient.h"
 
@@ -31,25 +32,23 @@ public:
     // measured once per run; nullptr without one.
     const Outcome<EulerErrors> *eulerErrors();
 
-    // The exact response at these samples (ascending) of the completed run,
-    // measured once per run and list of samples, with the errors; nullptr
-    // without a completed run or when the errors are none.
-    const ExactCurve *exactCurve(const std::vector<std::size_t> &samples);
+    // The exact response of the completed run's circuit at k interval, k = 0
+    // .. count - 1: the oscilloscope's columns. Kept for the interval and
+    // count last asked for until the next run, so that a redraw only reads
+    // it; nullptr without a completed run or when A is undefined.
+    const ExactSeries *exactSeries(double interval, std::size_t count);
 
     // Frees the arrays, UC2 first, then IL7, then IL6: the program's end.
     void release();
 
 private:
-    // Measures the completed run once; with samples, keeps the exact
-    // response there too.
-    void compare(const std::vector<std::size_t> *samples);
     void forgetComparison();
 
     SimulationState m_state;
     bool m_completed = false;
     bool m_compared = false;
     Outcome<EulerErrors> m_errors;
-    std::optional<ExactCurve> m_curve; // for the samples it holds
+    std::optional<Outcome<ExactSeries>> m_series; // for the interval and count it holds
 };
 
 } // namespace zorvek

@@ -53,7 +53,7 @@ TForm3::TForm3(QWidget *owner, zorvek::Runs &runs)
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setGeometry(408, 8, 105, 65);
+    Panel1->setGeometry(zorvek::kScopePanelArea);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel1->setLineWidth(3);
     zorvek::setColours(Panel1, Qt::black, Qt::white);
@@ -317,11 +317,13 @@ bool TForm3::event(QEvent *event)
 
 void TForm3::keyPressEvent(QKeyEvent *event)
 {
-    const int step = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
-    if (!m_options.cursors || step == 0) {
+    const int direction = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
+    if (!m_options.cursors || direction == 0) {
         QWidget::keyPressEvent(event);
         return;
     }
+    const int step =
+        direction * (event->modifiers() & Qt::ShiftModifier ? zorvek::kCursorLongStep : zorvek::kCursorStep);
     zorvek::CursorPair &cursors = *m_options.cursors;
     if (zorvek::moveCursor(cursors, cursors.active, cursors.columns.at(static_cast<std::size_t>(cursors.active)) + step,
                            width()))
@@ -334,8 +336,10 @@ void TForm3::mousePressEvent(QMouseEvent *event)
         QWidget::mousePressEvent(event);
         return;
     }
-    m_draggedCursor = zorvek::takeCursor(*m_options.cursors, event->position().toPoint().x(), width());
-    emit optionsChanged();
+    // Away from both lines the press only gives the picture the focus.
+    m_draggedCursor = zorvek::takeCursor(*m_options.cursors, event->position().toPoint().x());
+    if (m_draggedCursor >= 0)
+        emit optionsChanged();
 }
 
 void TForm3::mouseMoveEvent(QMouseEvent *event)

@@ -27,16 +27,14 @@ bool moveCursor(CursorPair &cursors, int index, int column, int width)
     return true;
 }
 
-int takeCursor(CursorPair &cursors, int x, int width)
+int takeCursor(CursorPair &cursors, int x)
 {
-    constexpr int kGrabDistance = 4;
     const int first = std::abs(kTraceLeft + cursors.columns[0] - x);
     const int second = std::abs(kTraceLeft + cursors.columns[1] - x);
-    const int taken = first <= second ? 0 : 1;
-    cursors.active = taken;
-    if (std::min(first, second) > kGrabDistance)
-        cursors.columns.at(static_cast<std::size_t>(taken)) = cursorColumn(x - kTraceLeft, width);
-    return taken;
+    if (std::min(first, second) > kCursorGrabDistance)
+        return -1;
+    cursors.active = first <= second ? 0 : 1;
+    return cursors.active;
 }
 
 void switchActiveCursor(CursorPair &cursors) { cursors.active = 1 - cursors.active; }

@@ -22,10 +22,18 @@ int cursorColumn(int column, int width);
 // Puts cursor index (0 or 1) on the nearest column to column; whether it moved.
 bool moveCursor(CursorPair &cursors, int index, int column, int width);
 
-// A left press at x: a press near a cursor takes it where it is, elsewhere
-// the nearer one comes to the pointer; either becomes the active one.
-// Returns the cursor taken, which a drag then moves.
-int takeCursor(CursorPair &cursors, int x, int width);
+// A press within this many pixels of a cursor's line takes it.
+inline constexpr int kCursorGrabDistance = 4;
+
+// A left press at x: one within kCursorGrabDistance of a cursor's line takes
+// the nearer such cursor where it is and makes it the active one; elsewhere
+// nothing moves, so that a click only gives the picture the focus. Returns
+// the cursor taken, which a drag then moves, or -1.
+int takeCursor(CursorPair &cursors, int x);
+
+// How far an arrow key moves the active cursor, in columns: one, ten with Shift.
+inline constexpr int kCursorStep = 1;
+inline constexpr int kCursorLongStep = 10;
 
 // The other cursor becomes the active one.
 void switchActiveCursor(CursorPair &cursors);

@@ -2,7 +2,6 @@
 
 #include "model/NumberText.h"
 #include "scope/Palette.h"
-#include "scope/TextBox.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -13,7 +12,6 @@
 #include <QString>
 
 #include <algorithm>
-#include <vector>
 
 namespace zorvek {
 namespace {
@@ -65,21 +63,39 @@ void paintGraticule(QPainter &painter, QSize client, const DisplayScale &scale, 
     painter.restore();
 }
 
+std::vector<int> traceRows(QSize client, const DisplayScale &scale, std::span<const double> samples,
+                           std::int32_t lastIndex)
+{
+    const int width = std::min(client.width(), kMaxClientSide);
+    const int columns = width - kTraceLeft;
+    if (samples.empty() || columns < 1)
+        return {};
+    // One lookup per column, so the cost follows the width, not the run.
+    std::vector<int> rows(static_cast<std::size_t>(columns) + 1);
+    rows[0] = traceY(samples[0], client.height(), scale);
+    for (int c = 1; c <= columns; ++c)
+        rows[static_cast<std::size_t>(c)] =
+            traceY(samples[traceSampleIndex(c, lastIndex, width, samples.size())], client.height(), scale);
+    return rows;
+}
+
+std::vector<int> columnRows(QSize client, const DisplayScale &scale, std::span<const double> atColumns)
+{
+    const auto shown = std::min(atColumns.size(), static_cast<std::size_t>(traceColumns(client.width())) + 1);
+    std::vector<int> rows(traceColumns(client.width()) < 1 ? 0 : shown);
+    for (std::size_t c = 0; c < rows.size(); ++c)
+        rows[c] = traceY(atColumns[c], client.height(), scale);
+    return rows;
+}
+
 namespace {
 
-// A polyline through one point per column, from column 0 on.
-void drawWaveform(QPainter &painter, const QPolygon &points, QColor colour)
+QPolygon polylineOf(const std::vector<int> &rows)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    // With a flat cap each segment leaves out its end point, which the next
-    // one starts on. A rising segment is the exception: Qt draws its end and
-    // leaves out its start, so the start point is set on its own. The last
-    // point lies at x = width, outside the client, either way.
-    painter.setPen(QPen(colour, 1, Qt::SolidLine, Qt::FlatCap));
-    painter.drawPolyline(points);
-    painter.drawPoint(points[0]);
-    painter.restore();
+    QPolygon points(static_cast<int>(rows.size()));
+    for (std::size_t c = 0; c < rows.size(); ++c)
+        points[static_cast<int>(c)] = QPoint(kTraceLeft + static_cast<int>(c), rows[c]);
+    return points;
 }
 
 } // namespace
@@ -87,46 +103,36 @@ void drawWaveform(QPainter &painter, const QPolygon &points, QColor colour)
 void paintTrace(QPainter &painter, QSize client, const DisplayScale &scale, std::span<const double> samples,
                 std::int32_t lastIndex)
 {
-    const int width = std::min(client.width(), kMaxClientSide);
-    const int columns = width - kTraceLeft;
-    if (samples.empty() || columns < 1)
+    const std::vector<int> rows = traceRows(client, scale, samples, lastIndex);
+    if (rows.empty())
         return;
-
-    // One lookup per column, so the cost follows the width, not the run.
-    QPolygon points(columns + 1);
-    points[0] = QPoint(kTraceLeft, traceY(samples[0], client.height(), scale));
-    for (int c = 1; c <= columns; ++c) {
-        const std::size_t index = traceSampleIndex(c, lastIndex, width, samples.size());
-        points[c] = QPoint(kTraceLeft + c, traceY(samples[index], client.height(), scale));
-    }
-    drawWaveform(painter, points, kTraceGreen);
+    // With a flat cap each segment leaves out its end point, which the next
+    // one starts on. A rising segment is the exception: Qt draws its end and
+    // leaves out its start, so the start point is set on its own. The last
+    // point lies at x = width, outside the client, either way.
+    const QPolygon points = polylineOf(rows);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(kTraceGreen, 1, Qt::SolidLine, Qt::FlatCap));
+    painter.drawPolyline(points);
+    painter.drawPoint(points[0]);
+    painter.restore();
 }
 
 void paintExactCurve(QPainter &painter, QSize client, const DisplayScale &scale, std::span<const double> atColumns)
 {
-    const int columns = traceColumns(client.width());
-    if (columns < 1 || atColumns.empty())
+    const std::vector<int> rows = columnRows(client, scale, atColumns);
+    if (rows.empty())
         return;
-    const auto shown = static_cast<int>(std::min(atColumns.size(), static_cast<std::size_t>(columns) + 1));
-    QPolygon points(shown);
-    for (int c = 0; c < shown; ++c)
-        points[c] = QPoint(kTraceLeft + c, traceY(atColumns[static_cast<std::size_t>(c)], client.height(), scale));
-    drawWaveform(painter, points, kExactAmber);
-}
-
-void paintNote(QPainter &painter, QSize client, const std::vector<NoteLine> &lines)
-{
-    if (lines.empty())
-        return;
-    TextBox note;
-    note.paddingX = 4;
-    note.paddingY = 2;
-    note.columns.emplace_back();
-    for (const NoteLine &line : lines)
-        note.columns[0].push_back({QString::fromStdString(line.text), line.warning ? kWarningRed : kExactAmber});
-    // In the bottom-right corner, clear of the axes' labels and the panel.
-    const QSize size = textBoxSize(painter, note);
-    paintTextBox(painter, QPoint(client.width() - size.width() - 4, client.height() - size.height() - 6), note);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    QPen pen(kExactCurve, 1, Qt::SolidLine, Qt::FlatCap);
+    pen.setDashPattern(kDashPattern);
+    // A gap first, so that the trace's start on the axis shows.
+    pen.setDashOffset(kDashPattern.front());
+    painter.setPen(pen);
+    painter.drawPolyline(polylineOf(rows));
+    painter.restore();
 }
 
 } // namespace zorvek

@@ -24,23 +24,22 @@ namespace zorvek {
 void paintGraticule(QPainter &painter, QSize client, const DisplayScale &scale, std::optional<long double> analysisTime,
                     std::string_view decimalSeparator);
 
+// The rows the trace passes through at columns 0 .. width - 21 (x = 21 + c):
+// each column's sample, samples[0] at column 0; none without samples.
+std::vector<int> traceRows(QSize client, const DisplayScale &scale, std::span<const double> samples,
+                           std::int32_t lastIndex);
+
+// The rows of values given at columns 0, 1, ..., as many as the columns hold.
+std::vector<int> columnRows(QSize client, const DisplayScale &scale, std::span<const double> atColumns);
+
 // The selected signal's waveform, one sample per pixel column. samples holds
 // at least the shortest of the run's arrays; an index never leaves it.
 void paintTrace(QPainter &painter, QSize client, const DisplayScale &scale, std::span<const double> samples,
                 std::int32_t lastIndex);
 
-// The exact response in the same scale and columns as the trace, in a colour
-// of its own; drawn before the trace, which lies over it. atColumns holds its
-// value at the sample each column shows (traceColumnSamples), column 0 first.
+// The exact response in the same scale as the trace, dashed in a colour of
+// its own over it, so that both show where they lie on each other.
+// atColumns holds its value at each column's time, column 0 first.
 void paintExactCurve(QPainter &painter, QSize client, const DisplayScale &scale, std::span<const double> atColumns);
-
-// One line of a note in the picture's corner, UTF-8; a warning is red.
-struct NoteLine {
-    std::string text;
-    bool warning = false;
-};
-
-// A few lines on black in the bottom-right corner, in the painter's font.
-void paintNote(QPainter &painter, QSize client, const std::vector<NoteLine> &lines);
 
 } // namespace zorvek

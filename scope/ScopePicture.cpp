@@ -5,11 +5,13 @@
 #include "model/NumberText.h"
 #include "scope/Palette.h"
 #include "scope/TextBox.h"
+#include "scope/Verdict.h"
 
 #include <QFontMetrics>
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 
 namespace zorvek {
 namespace {
@@ -26,6 +28,11 @@ std::string unitOf(Signal signal) { return std::string(signalInfo(signal).unit);
 
 std::string nameOf(Signal signal) { return std::string(signalInfo(signal).name); }
 
+DisplayScale scaleOf(const ScopeInputs &inputs)
+{
+    return makeDisplayScale(inputs.gainPosition, inputs.shiftPosition, inputs.signal.value_or(Signal::IL6));
+}
+
 // What trace column c shows: its sample's time and value.
 struct ColumnSample {
     double time = 0;
@@ -38,28 +45,37 @@ ColumnSample sampleAt(const TraceLayer &trace, int column, int width)
     return {trace.run->timeOf(index), trace.samples[index]};
 }
 
-// Euler's largest error for the shown signal, and a warning when the step is
-// too long for explicit Euler.
+// Euler's largest error for the shown signal, and the analysis's verdict
+// when it finds the run unstable.
 std::vector<NoteLine> exactSolutionNote(Signal signal, Runs &runs, const std::string &separator)
 {
     std::vector<NoteLine> lines;
     const Outcome<EulerErrors> *errors = runs.eulerErrors();
     if (errors && *errors) {
-        lines.push_back({"Погрешность Эйлера: " + formatRounded(signalOf(**errors, signal).max, 4, separator) + " " +
-                             unitOf(signal),
-                         false});
+        lines.push_back(
+            {"Погрешность Эйлера: " + formatWithPrefix(signalOf(**errors, signal).max, unitOf(signal), separator),
+             false});
     } else {
         lines.push_back({"Точное решение не определено", false});
     }
+    // The sentence the analysis window writes, parted at the colon to fit
+    // the picture, and the limit in the step box's unit.
     if (const Run *run = runs.completed()) {
         const CircuitAnalysis analysis = analyseCircuit(run->circuit, run->IntegrationStep);
-        if (!analysis.eulerStepLimit) {
-            lines.push_back({"Предела устойчивости нет: цепь неустойчива", true});
-        } else if (run->IntegrationStep >= *analysis.eulerStepLimit) {
-            lines.push_back({"Шаг выше предела устойчивости " +
-                                 formatRounded(*analysis.eulerStepLimit / unitFactorAsDouble(Box::Step), 6, separator) +
-                                 " " + std::string(boxUnit(Box::Step)),
-                             true});
+        const auto verdict = stabilityVerdict(analysis);
+        if (verdict && !verdict->stable) {
+            const std::size_t colon = verdict->sentence.find(": ");
+            if (colon == std::string::npos) {
+                lines.push_back({verdict->sentence, true});
+            } else {
+                lines.push_back({verdict->sentence.substr(0, colon + 1), true});
+                lines.push_back({verdict->sentence.substr(colon + 2), true});
+            }
+            if (analysis.eulerStepLimit)
+                lines.push_back(
+                    {"Предел шага: " + formatWithPrefix(*analysis.eulerStepLimit / unitFactorAsDouble(Box::Step),
+                                                        typesetUnit(boxUnit(Box::Step)), separator),
+                     true});
         }
     }
     return lines;
@@ -74,9 +90,9 @@ std::vector<TextBoxLine> textLines(const std::vector<std::string> &lines, QColor
     return written;
 }
 
-// Two columns: the elements, then the step, the time, the signal and the
-// scale; in the top-left corner, right of the amplitude labels.
-void paintLegend(QPainter &painter, const ScopeInputs &inputs)
+// Two columns: the elements, then the step, the time, the signal, the scale
+// and the curves drawn, by their colours.
+TextBox legendBox(const ScopeInputs &inputs, const TraceLayer *trace)
 {
     constexpr std::size_t kElementLines = 8;
     const std::vector<std::string> lines = legendLines(inputs);
@@ -84,8 +100,40 @@ void paintLegend(QPainter &painter, const ScopeInputs &inputs)
     TextBox legend;
     legend.border = kLegendText;
     legend.columns = {textLines({lines.begin(), split}, kLegendText), textLines({split, lines.end()}, kLegendText)};
-    paintTextBox(painter, QPoint(44, 4), legend);
+    if (trace)
+        legend.columns[1].push_back({QStringLiteral("Эйлер"), kTraceGreen, Swatch::Solid});
+    if (trace && !trace->exact.empty())
+        legend.columns[1].push_back({QStringLiteral("точное решение"), kExactCurve, Swatch::Dashed});
+    return legend;
 }
+
+TextBox readoutBox(const CursorPair &cursors, const TraceLayer *trace, QSize client, const ScopeInputs &inputs)
+{
+    TextBox readout;
+    readout.border = kCursorIdle;
+    readout.columns = {textLines(cursorReadoutLines(cursors, trace, client.width(), inputs), kLegendText)};
+    if (trace) {
+        const std::vector<std::string> exact = cursorExactLines(cursors, *trace, client.width(), inputs);
+        if (!exact.empty())
+            readout.columns.push_back(textLines(exact, kExactCurve));
+    }
+    return readout;
+}
+
+TextBox noteBox(const std::vector<NoteLine> &lines)
+{
+    TextBox note;
+    note.paddingX = 4;
+    note.paddingY = 2;
+    note.columns.emplace_back();
+    for (const NoteLine &line : lines)
+        note.columns[0].push_back({QString::fromStdString(line.text), line.warning ? kWarningRed : kExactCurve});
+    return note;
+}
+
+QColor cursorColour(const CursorPair &cursors, int i) { return i == cursors.active ? kCursorActive : kCursorIdle; }
+
+int cursorX(const CursorPair &cursors, int i) { return kTraceLeft + cursors.columns.at(static_cast<std::size_t>(i)); }
 
 // Dashed lines from the top of the graticule to its bottom, the active one
 // brighter.
@@ -94,25 +142,97 @@ void paintCursorLines(QPainter &painter, QSize client, const CursorPair &cursors
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     for (int i = 0; i < 2; ++i) {
-        painter.setPen(QPen(i == cursors.active ? kCursorActive : kCursorIdle, 1, Qt::DashLine, Qt::FlatCap));
-        const int x = kTraceLeft + cursors.columns.at(static_cast<std::size_t>(i));
-        painter.drawLine(QPoint(x, 3), QPoint(x, client.height() - 3));
+        painter.setPen(QPen(cursorColour(cursors, i), 1, Qt::DashLine, Qt::FlatCap));
+        painter.drawLine(QPoint(cursorX(cursors, i), 3), QPoint(cursorX(cursors, i), client.height() - 3));
     }
     painter.restore();
 }
 
-// In the bottom-left corner, right of the amplitude labels. The box is at
-// least as wide as the no-trace line, so that a trace redraw covers the one
-// its graticule redraw left.
-void paintCursorReadout(QPainter &painter, QSize client, const std::vector<std::string> &lines)
+// Each line's number beside it, right of it or left at the right edge: at
+// its top, or else at its bottom, or beside the first box it meets, where
+// no box or the window's buttons hide it.
+void paintCursorNumbers(QPainter &painter, QSize client, const CursorPair &cursors, const std::vector<QRect> &boxes)
 {
-    TextBox readout;
-    readout.border = kCursorIdle;
-    readout.minimumTextWidth = painter.fontMetrics().horizontalAdvance(QString::fromUtf8(kNoTraceText));
-    readout.columns = {textLines(lines, kLegendText)};
-    const QSize size = textBoxSize(painter, readout);
-    paintTextBox(painter, QPoint(44, client.height() - 6 - size.height()), readout);
+    const QFontMetrics metrics = painter.fontMetrics();
+    std::vector<QRect> hiding = boxes;
+    hiding.push_back(kScopePanelArea);
+    for (int i = 0; i < 2; ++i) {
+        const QString number = QString::number(i + 1);
+        const QSize size(metrics.horizontalAdvance(number), metrics.height());
+        const int x = cursorX(cursors, i);
+        const int left = x + 3 + size.width() < client.width() ? x + 3 : x - 2 - size.width();
+        std::vector<int> tops = {4, client.height() - 6 - size.height()};
+        for (const QRect &box : boxes) {
+            tops.push_back(box.bottom() + 2);
+            tops.push_back(box.top() - 2 - size.height());
+        }
+        QRect place(QPoint(left, tops.front()), size);
+        for (const int top : tops) {
+            const QRect candidate(QPoint(left, top), size);
+            const bool hidden = std::any_of(hiding.begin(), hiding.end(),
+                                            [&candidate](const QRect &area) { return area.intersects(candidate); });
+            if (!hidden && top >= 0 && candidate.bottom() < client.height()) {
+                place = candidate;
+                break;
+            }
+        }
+        painter.setPen(cursorColour(cursors, i));
+        painter.drawText(QPoint(place.left(), place.top() + metrics.ascent()), number);
+    }
 }
+
+// The graticule alone, its time labels from the analysis-time box.
+void paintPlainGraticule(QPainter &painter, QSize client, const ScopeInputs &inputs)
+{
+    std::optional<long double> analysisTime;
+    try {
+        analysisTime = readNumber(boxTextOf(inputs, Box::AnalysisTime), inputs.decimalSeparator);
+    } catch (const ConversionError &) {
+        // No number, no time labels; the box's own handler reports it.
+    }
+    paintGraticule(painter, client, scaleOf(inputs), analysisTime, inputs.decimalSeparator);
+}
+
+// Everything over the graticule: the trace and the exact response when
+// given, the cursors, then the boxes in the corners that hide least of them.
+void paintOverGraticule(QPainter &painter, QSize client, const ScopeInputs &inputs, const ScopeOptions &options,
+                        const TraceLayer *trace)
+{
+    const DisplayScale scale = scaleOf(inputs);
+    PictureContent content;
+    content.axisY = makeGraticule(client.width(), client.height(), scale).axisY;
+    if (trace) {
+        paintTrace(painter, client, scale, trace->samples, trace->run->LastIndex);
+        content.curves.push_back(traceRows(client, scale, trace->samples, trace->run->LastIndex));
+        if (!trace->exact.empty()) {
+            paintExactCurve(painter, client, scale, trace->exact);
+            content.curves.push_back(columnRows(client, scale, trace->exact));
+        }
+    }
+    // The lines lie under the boxes, which they would otherwise cross.
+    if (options.cursors)
+        paintCursorLines(painter, client, *options.cursors);
+
+    std::vector<TextBox> boxes;
+    std::vector<CornerBox> corners;
+    const auto add = [&](TextBox box, Corner preferred) {
+        corners.push_back({textBoxSize(painter, box), preferred});
+        boxes.push_back(std::move(box));
+    };
+    if (options.legend)
+        add(legendBox(inputs, trace), Corner::TopLeft);
+    if (options.cursors)
+        add(readoutBox(*options.cursors, trace, client, inputs), Corner::BottomLeft);
+    if (trace && !trace->note.empty())
+        add(noteBox(trace->note), Corner::BottomRight);
+    const std::vector<QRect> places = placeCornerBoxes(client, corners, content);
+    for (std::size_t i = 0; i < places.size(); ++i)
+        paintTextBox(painter, places[i].topLeft(), boxes[i]);
+    if (options.cursors)
+        paintCursorNumbers(painter, client, *options.cursors, places);
+}
+
+bool anythingOver(const ScopeOptions &options) { return options.exactSolution || options.legend || options.cursors; }
 
 } // namespace
 
@@ -138,10 +258,13 @@ std::optional<TraceLayer> traceLayer(Runs &runs, const ScopeInputs &inputs, cons
     TraceLayer layer;
     layer.run = run;
     layer.samples = run->samples(signal);
-    if (options.exactSolution) {
-        // Only the samples the columns show: a copy of the whole run would
-        // double the memory a long one holds.
-        if (const ExactCurve *exact = runs.exactCurve(traceColumnSamples(run->LastIndex, width, layer.samples.size())))
+    const int columns = traceColumns(width);
+    if (options.exactSolution && columns > 0) {
+        // At the columns' own times rather than their samples', so that the
+        // curve is smooth however long the step; the owner keeps it for
+        // the run and the width, and a redraw only reads it.
+        const double interval = static_cast<double>(run->LastIndex) * run->IntegrationStep / width;
+        if (const ExactSeries *exact = runs.exactSeries(interval, static_cast<std::size_t>(columns) + 1))
             layer.exact = std::span<const double>(signalOf(*exact, signal));
         layer.note = exactSolutionNote(signal, runs, inputs.decimalSeparator);
     }
@@ -154,14 +277,25 @@ std::vector<std::string> legendLines(const ScopeInputs &inputs)
     lines.reserve(kListingOrder.size() + 2);
     for (const Box box : kListingOrder) {
         const BoxInfo &info = boxInfo(box);
-        lines.push_back(std::string(info.symbol) + " = " + boxTextOf(inputs, box) + " " + std::string(info.unit));
+        const std::string &text = boxTextOf(inputs, box);
+        std::string line(info.symbol);
+        try {
+            readNumber(text, inputs.decimalSeparator);
+            line.append(" = ").append(text).append(" ").append(typesetUnit(info.unit));
+        } catch (const ConversionError &) {
+            const bool blank = std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
+            if (blank)
+                line.append(": не число");
+            else
+                line.append(": «").append(text).append("» — не число");
+        }
+        lines.push_back(std::move(line));
     }
     const Signal signal = inputs.signal.value_or(Signal::IL6);
     lines.push_back("Сигнал: " + std::string(signalInfo(signal).shownAs));
     const DisplayScale scale = makeDisplayScale(inputs.gainPosition, inputs.shiftPosition, signal);
-    lines.push_back(
-        "Масштаб: " + formatRounded(kPixelsPerDivision / static_cast<double>(scale.gain), 4, inputs.decimalSeparator) +
-        " " + unitOf(signal) + "/дел");
+    lines.push_back("Масштаб: " + formatWithPrefix(kPixelsPerDivision / static_cast<double>(scale.gain),
+                                                   unitOf(signal) + "/дел", inputs.decimalSeparator));
     return lines;
 }
 
@@ -187,6 +321,29 @@ std::vector<std::string> cursorReadoutLines(const CursorPair &cursors, const Tra
     };
 }
 
+std::vector<std::string> cursorExactLines(const CursorPair &cursors, const TraceLayer &trace, int width,
+                                          const ScopeInputs &inputs)
+{
+    if (trace.exact.empty() || trace.samples.empty())
+        return {};
+    const std::string &separator = inputs.decimalSeparator;
+    const Signal signal = inputs.signal.value_or(Signal::IL6);
+    const std::string unit = unitOf(signal);
+    std::vector<std::string> values;
+    std::vector<std::string> errors;
+    for (std::size_t i = 0; i < 2; ++i) {
+        const std::string at = i == 0 ? "(t₁)" : "(t₂)";
+        const ColumnSample sample = sampleAt(trace, cursors.columns.at(i), width);
+        const Outcome<CircuitState> exact = exactResponse(trace.run->circuit, sample.time);
+        const std::optional<double> value =
+            exact ? std::optional<double>(signalOf(*exact, signal)) : std::optional<double>();
+        values.push_back("точное" + at + " = " + (value ? formatWithPrefix(*value, unit, separator) : "—"));
+        errors.push_back("погрешность" + at + " = " +
+                         (value ? formatWithPrefix(sample.value - *value, unit, separator) : "—"));
+    }
+    return {values[0], values[1], errors[0], errors[1]};
+}
+
 std::optional<std::string> columnReadout(int column, const TraceLayer &trace, int width, const ScopeInputs &inputs)
 {
     if (column < 1 || column > traceColumns(width) || trace.samples.empty())
@@ -197,65 +354,28 @@ std::optional<std::string> columnReadout(int column, const TraceLayer &trace, in
            formatWithPrefix(sample.value, unitOf(signal), inputs.decimalSeparator);
 }
 
-namespace {
-
-// The graticule alone, its time labels from the analysis-time box.
-void paintPlainGraticule(QPainter &painter, QSize client, const ScopeInputs &inputs)
-{
-    std::optional<long double> analysisTime;
-    try {
-        analysisTime = readNumber(boxTextOf(inputs, Box::AnalysisTime), inputs.decimalSeparator);
-    } catch (const ConversionError &) {
-        // No number, no time labels; the box's own handler reports it.
-    }
-    const DisplayScale scale =
-        makeDisplayScale(inputs.gainPosition, inputs.shiftPosition, inputs.signal.value_or(Signal::IL6));
-    paintGraticule(painter, client, scale, analysisTime, inputs.decimalSeparator);
-}
-
-} // namespace
-
 void paintGraticuleLayer(QPainter &painter, QSize client, const ScopeInputs &inputs, const ScopeOptions &options)
 {
     paintPlainGraticule(painter, client, inputs);
-    if (options.cursors)
-        paintCursorLines(painter, client, *options.cursors);
-    if (options.legend)
-        paintLegend(painter, inputs);
-    if (options.cursors)
-        paintCursorReadout(painter, client, cursorReadoutLines(*options.cursors, nullptr, client.width(), inputs));
+    paintOverGraticule(painter, client, inputs, options, nullptr);
 }
 
 void paintTraceLayer(QPainter &painter, QSize client, const ScopeInputs &inputs, const ScopeOptions &options,
                      const TraceLayer &trace)
 {
-    const DisplayScale scale =
-        makeDisplayScale(inputs.gainPosition, inputs.shiftPosition, inputs.signal.value_or(Signal::IL6));
-    if (!trace.exact.empty())
-        paintExactCurve(painter, client, scale, trace.exact);
-    paintTrace(painter, client, scale, trace.samples, trace.run->LastIndex);
-    // The lines lie over the trace but under the corner texts, which they
-    // would otherwise cross.
-    if (options.cursors)
-        paintCursorLines(painter, client, *options.cursors);
-    paintNote(painter, client, trace.note);
-    if (options.legend)
-        paintLegend(painter, inputs);
-    if (options.cursors)
-        paintCursorReadout(painter, client, cursorReadoutLines(*options.cursors, &trace, client.width(), inputs));
+    // The graticule layer's boxes stood where no trace was yet; with the
+    // trace they may go elsewhere, so the picture is painted afresh.
+    if (anythingOver(options))
+        paintPlainGraticule(painter, client, inputs);
+    paintOverGraticule(painter, client, inputs, options, &trace);
 }
 
 void paintScopePicture(QPainter &painter, QSize client, const ScopeInputs &inputs, const ScopeOptions &options,
                        const std::optional<TraceLayer> &trace)
 {
-    if (!trace) {
-        paintGraticuleLayer(painter, client, inputs, options);
-        return;
-    }
-    // The trace layer paints everything drawn over the graticule again, so
-    // the picture holds each of it once, as an SVG should.
+    // Each thing once, as an SVG should hold it.
     paintPlainGraticule(painter, client, inputs);
-    paintTraceLayer(painter, client, inputs, options, *trace);
+    paintOverGraticule(painter, client, inputs, options, trace ? &*trace : nullptr);
 }
 
 } // namespace zorvek

@@ -2,6 +2,7 @@
 
 #include "model/Run.h"
 #include "model/Runs.h"
+#include "scope/CornerLayout.h"
 #include "scope/Renderers.h"
 #include "scope/ScopeInputs.h"
 
@@ -23,13 +24,21 @@ namespace zorvek {
 // The oscilloscope window's client area, in logical pixels.
 inline constexpr QSize kScopeClientSize(517, 323);
 
+// One line of the note in the picture's corner, UTF-8; a warning is red.
+struct NoteLine {
+    std::string text;
+    bool warning = false;
+};
+
 // What a picture's trace layer shows of a run: its signal's samples, and
-// the exact response at the columns' samples with its note when it is on.
+// the exact response at the columns' times with its note when it is on.
 struct TraceLayer {
     const Run *run = nullptr;
     std::span<const double> samples; // the shown signal's
-    std::span<const double> exact;   // the exact response at the columns' samples, when it is shown
-    std::vector<NoteLine> note;      // the corner note, when the exact response is shown
+    // The exact response at column c's time, c LastIndex h / width, columns
+    // 0, 1, ..., when it is shown.
+    std::span<const double> exact;
+    std::vector<NoteLine> note; // the corner note, when the exact response is shown
 };
 
 // What a redraw reads: the sliders' positions and the checked signal as
@@ -42,28 +51,36 @@ ScopeInputs scopeInputsOf(const ParameterSource &boxes, int gainPosition, int sh
 // run or no signal is selected. The layer points into runs.
 std::optional<TraceLayer> traceLayer(Runs &runs, const ScopeInputs &inputs, const ScopeOptions &options, int width);
 
-// The legend: the ten boxes as typed with their units, the signal, and the
-// scale in units per division, in the inputs' separator.
+// The legend: the ten boxes as typed with their units, a box that holds no
+// number marked so ("h: не число"), the signal, and the scale per division.
 std::vector<std::string> legendLines(const ScopeInputs &inputs);
 
 // What the cursors' readout says, for a client width: each cursor's time and
 // the shown signal's value there, read from the samples its column shows,
-// their differences and 1/Δt, with SI prefixes in the inputs' separator.
-// Without a trace (nullptr), one line saying that there is none.
+// their differences and 1/Δt. Without a trace (nullptr), one line saying
+// that there is none.
 std::vector<std::string> cursorReadoutLines(const CursorPair &cursors, const TraceLayer *trace, int width,
                                             const ScopeInputs &inputs);
+
+// The readout's second column while the exact response is shown: its value
+// at each cursor's sample time and Euler's error there (Euler − exact);
+// none without it.
+std::vector<std::string> cursorExactLines(const CursorPair &cursors, const TraceLayer &trace, int width,
+                                          const ScopeInputs &inputs);
 
 // The time and the shown signal's value at trace column c, as the tooltip
 // under the mouse gives them ("t = 1,234 мс\nIL6 = 20,77 мА"), or nothing
 // outside the trace's columns.
 std::optional<std::string> columnReadout(int column, const TraceLayer &trace, int width, const ScopeInputs &inputs);
 
-// The graticule, and the legend over it when it is on; the cursors, when
-// they are on, with a readout that says there is no trace yet.
+// The graticule, with what is switched on over it that needs no trace: the
+// cursors, the legend and a readout that says there is no trace yet.
 void paintGraticuleLayer(QPainter &painter, QSize client, const ScopeInputs &inputs, const ScopeOptions &options);
 
-// The exact response, the trace over it and the note, then the legend again
-// so that no trace crosses it; the cursors and their readout, when on, last.
+// The trace, and with anything switched on the whole picture again over a
+// fresh graticule, its boxes placed anew for the trace: the exact response
+// dashed over the trace, the cursors, then the legend, the readout and the
+// note, each in a corner of its own.
 void paintTraceLayer(QPainter &painter, QSize client, const ScopeInputs &inputs, const ScopeOptions &options,
                      const TraceLayer &trace);
 

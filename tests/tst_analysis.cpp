@@ -3,6 +3,7 @@
 #include "model/CircuitParams.h"
 #include "model/Errors.h"
 #include "model/ExactComparison.h"
+#include "model/ExactSeries.h"
 #include "model/Transient.h"
 
 #include <QtTest>
@@ -171,6 +172,10 @@ private slots:
     void stepLimitSeparatesDecayFromGrowth();
     void stepLimitsBoundEachMethodsStableSteps_data();
     void stepLimitsBoundEachMethodsStableSteps();
+    void signedStepDecidesStability_data();
+    void exactSeriesIsTheResponseAtEachTime_data();
+    void exactSeriesIsTheResponseAtEachTime();
+    void signedStepDecidesStability();
     void undefinedEquationHasNoNumbers_data();
     void undefinedEquationHasNoNumbers();
     void overflowingResponseIsNotANumber();
@@ -594,6 +599,105 @@ void TestAnalysis::stepLimitsBoundEachMethodsStableSteps()
             std::fabs(*rk4.step - expected) <= 1e-9L * expected,
             qPrintable(QStringLiteral("%1, expected %2").arg(*rk4.step, 0, 'g', 17).arg(double(expected), 0, 'g', 17)));
     }
+}
+
+void TestAnalysis::signedStepDecidesStability_data()
+{
+    QTest::addColumn<QString>("step");         // units of 1e-8 s
+    QTest::addColumn<QString>("analysisTime"); // ms
+    QTest::addColumn<bool>("negated");         // L6, L7 and C2 negated: every mode grows
+    QTest::addColumn<bool>("stable");
+    QTest::newRow("forward through a decaying circuit") << "5000"
+                                                        << "1" << false << true;
+    QTest::newRow("backward through a decaying circuit") << "-5000"
+                                                         << "-1" << false << false;
+    QTest::newRow("backward through a growing circuit") << "-5000"
+                                                        << "-1" << true << true;
+    QTest::newRow("forward through a growing circuit") << "5000"
+                                                       << "1" << true << false;
+}
+
+void TestAnalysis::signedStepDecidesStability()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, analysisTime);
+    QFETCH(bool, negated);
+    QFETCH(bool, stable);
+    BoxTexts boxes;
+    boxes[Box::Step] = step.toStdString();
+    boxes[Box::AnalysisTime] = analysisTime.toStdString();
+    if (negated)
+        for (const Box box : {Box::L6, Box::L7, Box::C2})
+            boxes[box] = "-" + boxes[box];
+    const AnalysisInputs inputs = readAnalysisInputs(boxes);
+    const CircuitAnalysis analysis = analyseCircuit(inputs.circuit, inputs.step);
+    QCOMPARE(analysis.stable, stable);
+    // A growing circuit has no positive step limit, whichever way it is run.
+    QCOMPARE(bool(analysis.eulerStepLimit), !negated);
+
+    // What Euler does: the run settles where the verdict says it is stable.
+    SimulationState run;
+    RunTransient(run, boxes);
+    const std::size_t count = run.UC2.size();
+    const auto largestDeviation = [&](std::size_t from, std::size_t to) {
+        double largest = 0;
+        for (std::size_t k = from; k < to; ++k)
+            largest = std::max(largest, std::fabs(run.UC2[k] - analysis.steadyState->UC2));
+        return largest;
+    };
+    const double middle = largestDeviation(count / 4, count / 2), end = largestDeviation(3 * count / 4, count);
+    QVERIFY2((end < middle) == stable, qPrintable(QStringLiteral("%1 then %2").arg(middle).arg(end)));
+}
+
+void TestAnalysis::exactSeriesIsTheResponseAtEachTime_data()
+{
+    QTest::addColumn<Changes>("changes");
+    QTest::addColumn<double>("interval"); // s
+    QTest::addColumn<int>("count");
+    // The oscilloscope's 497 columns over the default run's 10 ms, and
+    // stretches long enough to be re-anchored many times.
+    QTest::newRow("the default run's columns") << Changes{} << 1e-2 / 517 << 497;
+    QTest::newRow("three real modes, many values") << Changes{{int(Box::C2), "500"}} << 1e-5 << 5000;
+    QTest::newRow("backward in time") << Changes{} << -1e-5 << 300;
+    QTest::newRow("a growing circuit") << Changes{{int(Box::L6), "-0,2"},
+                                                  {int(Box::L7), "-0,05"},
+                                                  {int(Box::C2), "-0,5"}}
+                                       << 1e-5 << 300;
+    QTest::newRow("undamped") << Changes{{int(Box::R3), "0"}, {int(Box::R6), "0"}} << 2e-5 << 500;
+    QTest::newRow("one value") << Changes{} << 1e-5 << 1;
+}
+
+void TestAnalysis::exactSeriesIsTheResponseAtEachTime()
+{
+    QFETCH(Changes, changes);
+    QFETCH(double, interval);
+    QFETCH(int, count);
+    const CircuitParams circuit = circuitOf(boxesWith(changes));
+    const Outcome<ExactSeries> series = exactSeries(circuit, interval, static_cast<std::size_t>(count));
+    QVERIFY2(series, series.reason.c_str());
+    QCOMPARE(series->interval, interval);
+    QCOMPARE(series->IL6.size(), std::size_t(count));
+    // Against the response evaluated directly at each time, relative to the
+    // largest value of each variable.
+    for (const Signal signal : {Signal::IL6, Signal::IL7, Signal::UC2}) {
+        const std::vector<double> &values = signalOf(*series, signal);
+        double largest = 0;
+        for (int k = 0; k < count; ++k)
+            largest = std::max(largest, std::fabs(signalOf(*exactResponse(circuit, k * interval), signal)));
+        for (int k = 0; k < count; ++k) {
+            const double expected = signalOf(*exactResponse(circuit, k * interval), signal);
+            QVERIFY2(std::fabs(values[std::size_t(k)] - expected) <= 1e-12 * largest,
+                     qPrintable(QStringLiteral("%1 at %2: %3, not %4")
+                                    .arg(QString::fromUtf8(signalInfo(signal).name))
+                                    .arg(k)
+                                    .arg(values[std::size_t(k)], 0, 'g', 17)
+                                    .arg(expected, 0, 'g', 17)));
+        }
+    }
+    // An undefined equation has no response.
+    BoxTexts noCoil = boxesWith(changes);
+    noCoil[Box::L6] = "0";
+    QVERIFY(!exactSeries(circuitOf(noCoil), interval, 10));
 }
 
 void TestAnalysis::undefinedEquationHasNoNumbers_data()

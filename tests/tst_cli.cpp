@@ -552,11 +552,11 @@ void TestCli::writesThePicture()
     // The axis, and the trace starting on it.
     QCOMPARE(picture.pixel(100, 161), qRgb(255, 255, 255));
     QCOMPARE(picture.pixel(21, 161), qRgb(0, 255, 0));
-    int amber = 0;
+    int exact = 0;
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)
-            amber += picture.pixel(x, y) == qRgb(255, 191, 0);
-    QCOMPARE(amber > 20, overlay);
+            exact += picture.pixel(x, y) == qRgb(255, 96, 255);
+    QCOMPARE(exact > 20, overlay);
 }
 
 void TestCli::pictureFailures_data()

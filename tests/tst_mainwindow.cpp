@@ -478,8 +478,10 @@ void TestMainWindow::radioButtonsAreWhite()
 
 void TestMainWindow::russianToolkitDialogs()
 {
-    QTranslator *russian = zorvek::installQtTranslation(QLocale(QLocale::Russian, QLocale::Russia));
+    // Russian whatever the locale the tests run under (C.UTF-8 for ctest's).
+    QTranslator *russian = zorvek::installQtTranslation();
     QVERIFY2(russian, "Qt's Russian catalogue is not installed (Debian: qt6-translations-l10n)");
+    QCOMPARE(russian->language(), QStringLiteral("ru_RU"));
     const auto cyrillic = [](const QString &text) {
         return std::any_of(text.begin(), text.end(), [](QChar c) { return c.script() == QChar::Script_Cyrillic; });
     };

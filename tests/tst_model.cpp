@@ -70,6 +70,10 @@ private slots:
     void formatsGeneral();
     void formatsWithPrefix_data();
     void formatsWithPrefix();
+    void formatsCounts_data();
+    void formatsCounts();
+    void typesetsUnits_data();
+    void typesetsUnits();
     void failureTextNamesEachKind();
     void defaultTextsTakeTheSeparator();
     void unitFactorsAreNearestExtended();
@@ -308,57 +312,53 @@ void TestModel::formatsWithPrefix_data()
     QTest::addColumn<QString>("separator");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("milliseconds") << 1.2344e-3 << "с"
-                                  << ","
-                                  << "1,234 мс";
-    QTest::newRow("milliamperes") << 0.0207692 << "А"
-                                  << ","
-                                  << "20,77 мА";
-    QTest::newRow("negative") << -0.0207692 << "А"
-                              << ","
-                              << "-20,77 мА";
-    QTest::newRow("no prefix") << 20.7692 << "В"
-                               << ","
-                               << "20,77 В";
-    QTest::newRow("kilohertz") << 3012.6 << "Гц"
-                               << ","
-                               << "3,013 кГц";
-    QTest::newRow("megahertz") << 1e8 << "Гц"
-                               << ","
-                               << "100 МГц";
-    QTest::newRow("nanoseconds") << 3.3e-7 << "с"
-                                 << ","
-                                 << "330 нс";
-    QTest::newRow("micro") << 4.56789e-5 << "с"
-                           << ","
-                           << "45,68 мкс";
-    QTest::newRow("rounding carries into the next prefix") << 999.96e-6 << "с"
-                                                           << ","
-                                                           << "1 мс";
-    QTest::newRow("just below a prefix") << 999.94e-6 << "с"
-                                         << ","
-                                         << "999,9 мкс";
-    QTest::newRow("exactly one") << 1.0 << "В"
-                                 << ","
-                                 << "1 В";
-    QTest::newRow("point separator") << 0.0012346 << "с"
-                                     << "."
-                                     << "1.235 мс";
-    QTest::newRow("zero") << 0.0 << "А"
-                          << ","
-                          << "0 А";
-    QTest::newRow("beyond the largest prefix") << 2.5e12 << "Гц"
-                                               << ","
-                                               << "2500000 МГц";
-    QTest::newRow("below the smallest prefix") << 1.5e-12 << "А"
-                                               << ","
-                                               << "0,0015 нА";
-    QTest::newRow("not a number") << std::nan("") << "В"
-                                  << ","
-                                  << "NAN В";
-    QTest::newRow("infinity") << -HUGE_VAL << "В"
-                              << ","
-                              << "-INF В";
+    // U+202F parts the digit groups, U+2212 is the minus.
+    const QString g = QStringLiteral("\u202F");
+    const auto row = [](const char *name, double value, const char *unit, const char *separator,
+                        const QString &expected) {
+        QTest::newRow(name) << value << QString::fromUtf8(unit) << QString::fromUtf8(separator) << expected;
+    };
+    row("milliseconds", 1.2344e-3, "с", ",", "1,234 мс");
+    row("milliamperes", 0.0207692, "А", ",", "20,77 мА");
+    row("negative, a true minus", -0.0207692, "А", ",", "−20,77 мА");
+    row("no prefix", 20.7692, "В", ",", "20,77 В");
+    row("kilohertz", 3012.6, "Гц", ",", "3,013 кГц");
+    row("megahertz", 1e8, "Гц", ",", "100 МГц");
+    row("nanoseconds", 3.3e-7, "с", ",", "330 нс");
+    row("micro", 4.56789e-5, "с", ",", "45,68 мкс");
+    row("rounding carries into the next prefix", 999.96e-6, "с", ",", "1 мс");
+    row("just below a prefix", 999.94e-6, "с", ",", "999,9 мкс");
+    row("exactly one", 1.0, "В", ",", "1 В");
+    row("point separator", 0.0012346, "с", ".", "1.235 мс");
+    row("zero", 0.0, "А", ",", "0 А");
+    // What the note, the cursors and the analysis used to write otherwise.
+    row("an error in nanoamperes", 5.647e-7, "А", ",", "564,7 нА");
+    row("kiloamperes", 54180.4, "А", ",", "54,18 кА");
+    row("megavolts", 70560000.0, "В", ",", "70,56 МВ");
+    row("a cursor's microamperes", 1.8094e-6, "А", ",", "1,809 мкА");
+    row("a time constant", 0.000191652, "с", ",", "191,7 мкс");
+    row("a negative time constant", -0.000345888, "с", ",", "−345,9 мкс");
+    row("a unit per division", 0.04, "А/дел", ",", "40 мА/дел");
+    row("henries", 0.2, "Гн", ",", "200 мГн");
+    row("kilohms", 1000.0, "Ом", ",", "1 кОм");
+    row("terahertz", 2.5e12, "Гц", ",", "2,5 ТГц");
+    row("picoamperes", 1.5e-12, "А", ",", "1,5 пА");
+    row("beyond the largest prefix", 2.5e16, "Гц", ",", "2,5 × 10¹⁶ Гц");
+    row("below the smallest prefix", -1.5e-16, "А", ",", "−1,5 × 10⁻¹⁶ А");
+    // Units that take no prefix, and plain numbers.
+    row("per second", -5217.78, "1/с", ",", "−5218 1/с");
+    row("radians per second", 2886.75, "рад/с", ",", "2887 рад/с");
+    row("five digits grouped", 11604.5, "× 10⁻⁸ с", ",", "11" + g + "600 × 10⁻⁸ с");
+    row("four digits not grouped", 9999.4, "", ",", "9999");
+    row("six digits, rounded", 123456.0, "", ".", "123" + g + "500");
+    row("rounding carries into six digits", 99999.6, "", ",", "100" + g + "000");
+    row("a million as a power", 2e6, "", ",", "2 × 10⁶");
+    row("a negative power", 0.00012346, "1/с", ",", "1,235 × 10⁻⁴ 1/с");
+    row("the smallest fixed", 0.001, "", ",", "0,001");
+    row("a fraction", -0.5, "", ",", "−0,5");
+    row("not a number", std::nan(""), "В", ",", "не число");
+    row("infinity", HUGE_VAL, "А", ",", "∞ А");
+    row("negative infinity", -HUGE_VAL, "В", ",", "−∞ В");
 }
 
 void TestModel::formatsWithPrefix()
@@ -369,6 +369,54 @@ void TestModel::formatsWithPrefix()
     QFETCH(QString, expected);
 
     QCOMPARE(QString::fromStdString(formatWithPrefix(value, unit.toStdString(), separator.toStdString())), expected);
+}
+
+void TestModel::formatsCounts_data()
+{
+    QTest::addColumn<qlonglong>("count");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("a million") << 1'000'000LL << QStringLiteral("1\u202F000\u202F000");
+    QTest::newRow("four digits") << 9999LL << QStringLiteral("9999");
+    QTest::newRow("five digits") << 10000LL << QStringLiteral("10\u202F000");
+    QTest::newRow("exact, not rounded") << 1'234'567LL << QStringLiteral("1\u202F234\u202F567");
+    QTest::newRow("negative") << -123'456LL << QStringLiteral("−123\u202F456");
+    QTest::newRow("zero") << 0LL << QStringLiteral("0");
+}
+
+void TestModel::formatsCounts()
+{
+    QFETCH(qlonglong, count);
+    QFETCH(QString, expected);
+
+    QCOMPARE(QString::fromStdString(formatCount(count)), expected);
+}
+
+void TestModel::typesetsUnits_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("the step box's unit") << "x 10^(-8) с"
+                                         << "× 10⁻⁸ с";
+    QTest::newRow("its label") << "x 10^(-8)"
+                               << "× 10⁻⁸";
+    QTest::newRow("a positive power") << "x 10^(12) Гц"
+                                      << "× 10¹² Гц";
+    QTest::newRow("no power") << "мс"
+                              << "мс";
+    QTest::newRow("not a power") << "x 10^(a) с"
+                                 << "x 10^(a) с";
+    QTest::newRow("unclosed") << "x 10^(-8"
+                              << "x 10^(-8";
+}
+
+void TestModel::typesetsUnits()
+{
+    QFETCH(QString, unit);
+    QFETCH(QString, expected);
+
+    QCOMPARE(QString::fromStdString(typesetUnit(unit.toStdString())), expected);
 }
 
 void TestModel::failureTextNamesEachKind()

@@ -339,47 +339,56 @@ void TestOscilloscope::cursorsFollowKeysAndMouse()
     Form3->cursorsAction()->setChecked(true);
     const zorvek::CursorPair start = shownCursors();
 
-    // A click on the picture far from both cursors takes the focus and
-    // brings the nearer one, the second, to the pointer.
+    // A click on the picture away from both cursors only takes the focus:
+    // neither jumps to it.
     Form3->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(Form3));
     QSignalSpy redraws(Form3, &TForm3::optionsChanged);
-    const int clicked = start.columns[1] + 21 + 40;
-    QTest::mouseClick(Form3, Qt::LeftButton, {}, QPoint(clicked, 150));
+    QTest::mouseClick(Form3, Qt::LeftButton, {}, QPoint(start.columns[1] + 21 + 40, 150));
     QCOMPARE(QApplication::focusWidget(), Form3);
-    QCOMPARE(shownCursors().columns[1], clicked - 21);
-    QCOMPARE(shownCursors().columns[0], start.columns[0]);
-    QCOMPARE(shownCursors().active, 1);
-    QVERIFY(cursorPixelsInColumn(Form3->surface(), clicked) > 0);
-    QCOMPARE(cursorPixelsInColumn(Form3->surface(), start.columns[1] + 21), 0);
-
-    // The arrows move the active one a column at a time; Tab switches.
-    QTest::keyClick(Form3, Qt::Key_Left);
-    QCOMPARE(shownCursors().columns[1], clicked - 22);
-    QTest::keyClick(Form3, Qt::Key_Tab);
+    QCOMPARE(shownCursors().columns, start.columns);
     QCOMPARE(shownCursors().active, 0);
+    QCOMPARE(redraws.count(), 0);
+
+    // The arrows move the active one a column at a time, ten with Shift;
+    // Tab switches.
+    QTest::keyClick(Form3, Qt::Key_Left);
+    QCOMPARE(shownCursors().columns[0], start.columns[0] - 1);
+    QTest::keyClick(Form3, Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(shownCursors().columns[0], start.columns[0] + 9);
+    QTest::keyClick(Form3, Qt::Key_Tab);
+    QCOMPARE(shownCursors().active, 1);
     QCOMPARE(QApplication::focusWidget(), Form3);
+    QTest::keyClick(Form3, Qt::Key_Left, Qt::ShiftModifier);
     QTest::keyClick(Form3, Qt::Key_Right);
-    QTest::keyClick(Form3, Qt::Key_Right);
-    QCOMPARE(shownCursors().columns[0], start.columns[0] + 2);
-    QCOMPARE(shownCursors().columns[1], clicked - 22);
-    QVERIFY(cursorPixelsInColumn(Form3->surface(), start.columns[0] + 23) > 0);
+    QCOMPARE(shownCursors().columns[1], start.columns[1] - 9);
+    QCOMPARE(shownCursors().columns[0], start.columns[0] + 9);
+    QVERIFY(cursorPixelsInColumn(Form3->surface(), start.columns[1] - 9 + 21) > 0);
+    QCOMPARE(cursorPixelsInColumn(Form3->surface(), start.columns[1] + 21), 0);
     QCOMPARE(redraws.count(), 5);
 
-    // A press near a cursor takes it without a jump; a drag carries it, and
-    // it stops at the trace's first column.
-    const int grabbed = shownCursors().columns[1] + 21 + 3;
+    // A press a few pixels from a cursor's line takes it without a jump and
+    // makes it the active one; a drag carries it, and it stops at the
+    // trace's first column.
+    const int grabbed = shownCursors().columns[0] + 21 + 3;
     QTest::mousePress(Form3, Qt::LeftButton, {}, QPoint(grabbed, 200));
-    QCOMPARE(shownCursors().columns[1], clicked - 22);
-    QCOMPARE(shownCursors().active, 1);
+    QCOMPARE(shownCursors().columns[0], start.columns[0] + 9);
+    QCOMPARE(shownCursors().active, 0);
     QTest::mouseMove(Form3, QPoint(300, 210));
-    QCOMPARE(shownCursors().columns[1], 300 - 21);
+    QCOMPARE(shownCursors().columns[0], 300 - 21);
     QTest::mouseMove(Form3, QPoint(5, 210));
     QTest::mouseRelease(Form3, Qt::LeftButton, {}, QPoint(5, 210));
-    QCOMPARE(shownCursors().columns[1], 1);
+    QCOMPARE(shownCursors().columns[0], 1);
     QTest::keyClick(Form3, Qt::Key_Left);
-    QCOMPARE(shownCursors().columns[1], 1);
+    QCOMPARE(shownCursors().columns[0], 1);
     QVERIFY(cursorPixelsInColumn(Form3->surface(), 22) > 0);
+
+    // Just beyond the grab distance, a press takes nothing.
+    const zorvek::CursorPair before = shownCursors();
+    QTest::mousePress(Form3, Qt::LeftButton, {}, QPoint(before.columns[1] + 21 + 5, 200));
+    QTest::mouseMove(Form3, QPoint(400, 210));
+    QTest::mouseRelease(Form3, Qt::LeftButton, {}, QPoint(400, 210));
+    QCOMPARE(shownCursors().columns, before.columns);
 
     // The window's buttons still answer.
     QTest::mouseClick(Form3->BitBtn1, Qt::LeftButton);

@@ -4,6 +4,7 @@
 
 #include "analysiswindow/AnalysisWindow.h"
 #include "mainwindow/Unit1.h"
+#include "model/Analysis.h"
 #include "model/NumberText.h"
 #include "oscilloscope/Unit3.h"
 #include "scope/Renderers.h"
@@ -35,6 +36,9 @@
 using namespace zorvek::testing;
 
 namespace {
+
+// The exact curve's colour.
+const QColor kExactColour(255, 96, 255);
 
 int pixelsOf(const QImage &image, QColor colour)
 {
@@ -75,6 +79,15 @@ QImage plainPicture()
 }
 
 // The brightest cursor pixel of a column, as the sum of its components.
+int cursorPixelsIn(const QImage &image, QRect area)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += isCursorColour(image.pixelColor(x, y));
+    return count;
+}
+
 int cursorBrightness(const QImage &image, int x)
 {
     int brightest = 0;
@@ -89,9 +102,9 @@ int cursorBrightness(const QImage &image, int x)
 // Where the cursor's readout may lie: the bottom-left corner.
 QRect readoutCorner() { return {40, Form3->height() - 130, 240, 130}; }
 
-// The text of the picture as Form3 paints it for its SVG; a line written in
-// runs of several fonts comes out whole.
-QString pictureText()
+// The texts of the picture as Form3 paints it for its SVG, each drawn text
+// apart; a line written in runs of several fonts comes out whole.
+QStringList pictureTexts()
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -103,13 +116,15 @@ QString pictureText()
         QPainter painter(&svg);
         Form3->paintPicture(painter);
     }
-    QString text;
+    QStringList texts;
     QXmlStreamReader xml(bytes);
     while (!xml.atEnd())
         if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("text"))
-            text += xml.readElementText();
-    return text;
+            texts << xml.readElementText();
+    return texts;
 }
+
+QString pictureText() { return pictureTexts().join(QString()); }
 
 } // namespace
 
@@ -118,10 +133,14 @@ class TestOverlays : public WindowTestCase {
 
 private slots:
     void plainPictureUnchangedWithoutOverlay();
-    void exactSolutionUnderTheTrace();
+    void exactSolutionOverTheTrace_data();
+    void exactSolutionOverTheTrace();
     void exactSolutionNeedsNoCopyOfTheRun();
-    void stepAboveTheLimitWarnsInRed();
+    void warningFollowsTheVerdict_data();
+    void warningFollowsTheVerdict();
     void legendDocumentsThePicture();
+    void boxesLeaveTheTraceAndTheAxis_data();
+    void boxesLeaveTheTraceAndTheAxis();
     void cursorsOverThePicture();
     void cursorReadoutFromTheSamples_data();
     void cursorReadoutFromTheSamples();
@@ -142,40 +161,61 @@ void TestOverlays::plainPictureUnchangedWithoutOverlay()
     QCOMPARE(Form3->surface(), plainPicture());
 }
 
-void TestOverlays::exactSolutionUnderTheTrace()
+void TestOverlays::exactSolutionOverTheTrace_data()
 {
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<bool>("stable");
+
+    // The default step, where Euler's trace lies on the exact curve; 200
+    // samples, a staircase of 2 or 3 columns a sample; 50, above the limit.
+    QTest::newRow("the default step") << "1" << true;
+    QTest::newRow("a long step") << "5000" << true;
+    QTest::newRow("above the limit") << "20000" << false;
+}
+
+void TestOverlays::exactSolutionOverTheTrace()
+{
+    QFETCH(QString, step);
+    QFETCH(bool, stable);
+
     Form3->showOscilloscope();
     QVERIFY(QTest::qWaitForWindowExposed(Form3));
-    // A long step, still below Euler's limit: 200 samples, far enough from
-    // the exact response to see.
-    Form1->Edit1->setText(QStringLiteral("5000"));
+    Form1->Edit1->setText(step);
     QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton);
     const QImage plain = Form3->surface();
     Form3->exactSolutionAction()->setChecked(true);
     const QImage overlaid = Form3->surface();
 
-    // The exact curve shows in its own colour where Euler's does not cover
-    // it, the note in the corner gives the error, and no warning is due.
-    const QColor amber(255, 191, 0);
-    QVERIFY(pixelsOf(overlaid, amber) > 20);
-    QCOMPARE(pixelsOf(plain, amber), 0);
-    QCOMPARE(reddish(overlaid), 0);
-    // The trace is drawn over it: every green pixel of the plain picture
-    // outside the note is still green.
-    const QRect note(Form3->width() - 260, Form3->height() - 40, 260, 40);
-    for (int y = 0; y < plain.height(); ++y)
-        for (int x = 0; x < plain.width(); ++x)
-            if (plain.pixelColor(x, y) == QColor(0, 255, 0) && !note.contains(x, y))
-                QVERIFY2(overlaid.pixelColor(x, y) == QColor(0, 255, 0),
-                         qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+    // The exact curve shows in its own colour, the trace between its dashes
+    // even where the two lie on each other; a warning only when unstable.
+    QVERIFY(pixelsOf(overlaid, kExactColour) > 100);
+    QCOMPARE(pixelsOf(plain, kExactColour), 0);
+    const int green = pixelsOf(plain, QColor(0, 255, 0));
+    QVERIFY2(pixelsOf(overlaid, QColor(0, 255, 0)) > green / 3, qPrintable(QString::number(green)));
+    QCOMPARE(reddish(overlaid) == 0, stable);
+
+    // It is the analytic response at each column's own time, not at the
+    // sample the column shows: no two neighbouring columns alike while it
+    // rises, however few the samples.
+    const auto trace = zorvek::traceLayer(runs(), Form1->scopeInputs(), Form3->options(), Form3->width());
+    QVERIFY(trace);
+    const int columns = Form3->width() - 21;
+    QCOMPARE(trace->exact.size(), std::size_t(columns + 1));
+    const double interval = state().LastIndex * state().IntegrationStep / Form3->width();
+    for (const int c : {0, 1, 99, 250, columns}) {
+        const double expected = zorvek::exactResponse(state().circuit, c * interval)->IL6;
+        QVERIFY2(std::fabs(trace->exact[std::size_t(c)] - expected) <= 1e-12 * std::fabs(expected) + 1e-18,
+                 qPrintable(QString::number(c)));
+    }
+    for (int c = 1; c <= 40; ++c)
+        QVERIFY2(trace->exact[std::size_t(c)] != trace->exact[std::size_t(c - 1)], qPrintable(QString::number(c)));
 
     // The screenshot takes the overlay with it.
-    const QImage shot = Form3->screenshot();
-    QVERIFY(pixelsOf(shot, amber) > 20);
+    QVERIFY(pixelsOf(Form3->screenshot(), kExactColour) > 100);
 
     // The trace goes with any change of a box, and the overlay with it.
     QTest::keyClicks(Form1->Edit3, QStringLiteral("0"));
-    QCOMPARE(pixelsOf(Form3->surface(), amber), 0);
+    QCOMPARE(pixelsOf(Form3->surface(), kExactColour), 0);
 }
 
 void TestOverlays::exactSolutionNeedsNoCopyOfTheRun()
@@ -217,7 +257,7 @@ void TestOverlays::exactSolutionNeedsNoCopyOfTheRun()
     QVERIFY2(QString::fromStdString(trace->note.front().text).startsWith(QStringLiteral("Погрешность Эйлера: ")),
              trace->note.front().text.c_str());
     const QString analysis = Form1->analysisWindow()->text();
-    QVERIFY2(analysis.contains(QRegularExpression(QStringLiteral("IL6: \\d.* при t = -\\d"))), qPrintable(analysis));
+    QVERIFY2(analysis.contains(QRegularExpression(QStringLiteral("IL6: \\d.* при t = −\\d"))), qPrintable(analysis));
     Form1->analysisWindow()->hide();
     Form3->exactSolutionAction()->setChecked(false);
     for (QLineEdit *box : {Form1->Edit4, Form1->Edit6, Form1->Edit8})
@@ -226,20 +266,52 @@ void TestOverlays::exactSolutionNeedsNoCopyOfTheRun()
     Form1->Edit1->setText(QStringLiteral("1"));
 }
 
-void TestOverlays::stepAboveTheLimitWarnsInRed()
+void TestOverlays::warningFollowsTheVerdict_data()
 {
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("analysisTime");
+    QTest::addColumn<bool>("growing"); // L6, L7 and C2 negated
+    QTest::addColumn<QString>("warning");
+
+    // Euler's limit for the default circuit is about 11604 × 10⁻⁸ s.
+    QTest::newRow("above the limit") << "20000"
+                                     << "1" << false << "Шаг больше предела устойчивости явного метода Эйлера:";
+    QTest::newRow("below the limit") << "10000"
+                                     << "1" << false << "";
+    QTest::newRow("backward through a decaying circuit") << "-1000"
+                                                         << "-1" << false << "Шаг отрицателен, и |1 + hλ| ≥ 1:";
+    QTest::newRow("backward through a growing circuit") << "-1000"
+                                                        << "-1" << true << "";
+}
+
+void TestOverlays::warningFollowsTheVerdict()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, analysisTime);
+    QFETCH(bool, growing);
+    QFETCH(QString, warning);
+
     Form3->showOscilloscope();
     QVERIFY(QTest::qWaitForWindowExposed(Form3));
     Form3->exactSolutionAction()->setChecked(true);
-    // Euler's limit for the default circuit is about 11604 x 10^(-8) s.
-    Form1->Edit1->setText(QStringLiteral("20000"));
+    if (growing)
+        for (QLineEdit *box : {Form1->Edit4, Form1->Edit6, Form1->Edit8})
+            box->setText(QLatin1Char('-') + box->text());
+    Form1->Edit2->setText(analysisTime);
+    Form1->Edit1->setText(step);
     QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton);
     QVERIFY(state().TraceReady);
-    QVERIFY(reddish(Form3->surface()) > 20);
 
-    Form1->Edit1->setText(QStringLiteral("10000"));
-    QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton);
-    QCOMPARE(reddish(Form3->surface()), 0);
+    // The analysis's verdict, in red and in words, or nothing red at all.
+    const QString text = pictureText();
+    if (warning.isEmpty()) {
+        QCOMPARE(reddish(Form3->surface()), 0);
+        QVERIFY2(!text.contains(QStringLiteral("неустойчив")), qPrintable(text));
+        return;
+    }
+    QVERIFY(reddish(Form3->surface()) > 20);
+    QVERIFY2(text.contains(warning), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("расчёт неустойчив.")), qPrintable(text));
 }
 
 void TestOverlays::legendDocumentsThePicture()
@@ -265,10 +337,76 @@ void TestOverlays::legendDocumentsThePicture()
     const std::vector<std::string> lines = zorvek::legendLines(inputs);
     for (const char *line :
          {"E1 = 30 В", "L6 = 0,2 Гн", "R3 = 1 кОм", "C2 = 0,5 мкФ", "R4 = 0,5 кОм", "L7 = 0,05 Гн", "R6 = 300 Ом",
-          "I8 = 10 мА", "h = 1 x 10^(-8) с", "T = 1 мс", "Сигнал: напряжение на C2", "Масштаб: 4 В/дел"})
+          "I8 = 10 мА", "h = 1 × 10⁻⁸ с", "T = 1 мс", "Сигнал: напряжение на C2", "Масштаб: 4 В/дел"})
         QVERIFY2(std::find(lines.begin(), lines.end(), std::string(line)) != lines.end(), line);
+
+    // The curves drawn, by name beside a stretch of each in its colour.
+    QStringList texts = pictureTexts();
+    QVERIFY(texts.contains(QStringLiteral("Эйлер")) && !texts.contains(QStringLiteral("точное решение")));
+    Form3->exactSolutionAction()->setChecked(true);
+    texts = pictureTexts();
+    QVERIFY(texts.contains(QStringLiteral("Эйлер")) && texts.contains(QStringLiteral("точное решение")));
+    QVERIFY(pixelsOf(Form3->surface().copy(QRect(40, 0, 260, 120)), kExactColour) > 8);
+    Form3->exactSolutionAction()->setChecked(false);
     Form3->legendAction()->setChecked(false);
     QCOMPARE(Form3->surface(), plain);
+}
+
+void TestOverlays::boxesLeaveTheTraceAndTheAxis_data()
+{
+    QTest::addColumn<int>("signal"); // the radio button: 1 IL6, 2 IL7, 3 UC2
+    QTest::addColumn<int>("shift");
+    QTest::addColumn<bool>("legend");
+    QTest::addColumn<bool>("cursors");
+    QTest::addColumn<bool>("exact");
+
+    // Where the first draft's boxes lay over the trace or the time axis.
+    QTest::newRow("the legend with the shift lowered") << 1 << 20 << true << false << false;
+    QTest::newRow("the readout over the voltage's transient") << 3 << 50 << false << true << false;
+    QTest::newRow("the note over the exact curve") << 3 << 50 << false << false << true;
+    QTest::newRow("all three, the shift lowered") << 1 << 30 << true << true << true;
+    QTest::newRow("all three, the shift as it starts") << 2 << 50 << true << true << true;
+}
+
+void TestOverlays::boxesLeaveTheTraceAndTheAxis()
+{
+    QFETCH(int, signal);
+    QFETCH(int, shift);
+    QFETCH(bool, legend);
+    QFETCH(bool, cursors);
+    QFETCH(bool, exact);
+
+    Form3->showOscilloscope();
+    QVERIFY(QTest::qWaitForWindowExposed(Form3));
+    QTest::mouseClick(signal == 1   ? Form1->RadioButton1
+                      : signal == 2 ? Form1->RadioButton2
+                                    : Form1->RadioButton3,
+                      Qt::LeftButton);
+    Form1->TrackBar2->setValue(shift);
+    QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton);
+    const QImage plain = Form3->surface();
+    Form3->legendAction()->setChecked(legend);
+    Form3->cursorsAction()->setChecked(cursors);
+    Form3->exactSolutionAction()->setChecked(exact);
+    const QImage overlaid = Form3->surface();
+    QVERIFY(overlaid != plain);
+
+    // Every pixel of the trace and of the time axis as bright as without the
+    // boxes, but where a cursor's line or the exact curve's dash lies on it.
+    const zorvek::CursorPair shown = shownCursors();
+    const int axisY = 161 + (shift - 50) * 4;
+    for (int y = 0; y < plain.height(); ++y) {
+        for (int x = 21; x < plain.width(); ++x) {
+            const QColor was = plain.pixelColor(x, y);
+            const bool axis = y == axisY && x < plain.width() - 3;
+            if (!(was == QColor(0, 255, 0) || (axis && was == QColor(Qt::white))))
+                continue;
+            if (cursors && (x == shown.columns[0] + 21 || x == shown.columns[1] + 21))
+                continue;
+            const QColor now = overlaid.pixelColor(x, y);
+            QVERIFY2(now == was || now == kExactColour, qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+        }
+    }
 }
 
 void TestOverlays::cursorsOverThePicture()
@@ -305,9 +443,15 @@ void TestOverlays::cursorsOverThePicture()
         QCOMPARE(cursorPixelsInColumn(plain, x), 0);
     }
     QVERIFY(cursorBrightness(withCursors, first) > cursorBrightness(withCursors, second));
+    // Each carries its number at its top, right of it.
+    const QRect firstNumber(first + 1, 0, 12, 22), secondNumber(second + 1, 0, 12, 22);
+    QVERIFY(cursorPixelsIn(withCursors, firstNumber) > 4);
+    QVERIFY(cursorPixelsIn(withCursors, secondNumber) > 4);
+    QCOMPARE(pictureTexts().count(QStringLiteral("2")), 1);
     for (int y = 0; y < plain.height(); ++y)
         for (int x = 0; x < plain.width(); ++x)
-            if (x != first && x != second && !readoutCorner().contains(x, y))
+            if (x != first && x != second && !firstNumber.contains(x, y) && !secondNumber.contains(x, y) &&
+                !readoutCorner().contains(x, y))
                 QVERIFY2(withCursors.pixel(x, y) == plain.pixel(x, y),
                          qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
 

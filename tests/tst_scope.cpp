@@ -1,10 +1,13 @@
 #include "files/BmpFile.h"
 #include "files/SaveFile.h"
+#include "model/Analysis.h"
 #include "model/CircuitParams.h"
 #include "model/NumberText.h"
 #include "model/Runs.h"
 #include "model/Transient.h"
+#include "scope/CornerLayout.h"
 #include "scope/DisplayScale.h"
+#include "scope/Palette.h"
 #include "scope/PlotAxis.h"
 #include "scope/Renderers.h"
 #include "scope/ScopePicture.h"
@@ -18,6 +21,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -38,6 +42,16 @@ using namespace zorvek::testing;
 
 Q_DECLARE_METATYPE(zorvek::Signal)
 Q_DECLARE_METATYPE(zorvek::DisplayScale)
+Q_DECLARE_METATYPE(zorvek::Corner)
+
+// A row of a curve from one column to another: PictureContent in a table.
+struct CurveStretch {
+    int from = 0;
+    int to = 0;
+    int row = 0;
+};
+Q_DECLARE_METATYPE(QList<CurveStretch>)
+Q_DECLARE_METATYPE(QList<zorvek::Corner>)
 
 namespace {
 
@@ -110,6 +124,35 @@ QString labelTexts(const std::vector<std::optional<long double>> &labels, const 
     return texts.join(' ');
 }
 
+// WCAG's contrast ratio of two opaque colours.
+double contrast(QColor a, QColor b)
+{
+    const auto luminance = [](QColor c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Where a box of this size stands in a corner of the design-size picture.
+QRect cornerOf(QSize box, Corner corner)
+{
+    const int right = kDesignSize.width() - 4 - box.width();
+    const int bottom = kDesignSize.height() - 6 - box.height();
+    switch (corner) {
+    case Corner::TopLeft:
+        return {QPoint(44, 4), box};
+    case Corner::TopRight:
+        return {QPoint(right, 77), box}; // below the window's buttons
+    case Corner::BottomLeft:
+        return {QPoint(44, bottom), box};
+    case Corner::BottomRight:
+        break;
+    }
+    return {QPoint(right, bottom), box};
+}
+
 QString pixelName(QRgb pixel) { return QStringLiteral("#%1").arg(pixel, 8, 16, QLatin1Char('0')); }
 
 } // namespace
@@ -154,6 +197,12 @@ private slots:
     void traceSurvivesBadRuns();
     void cursorReadoutSeparatorAndEmptyInterval_data();
     void cursorReadoutSeparatorAndEmptyInterval();
+    void cursorReadoutWithTheExactResponse();
+    void cursorColoursStandOut();
+    void boxesTakeTheFreeCorners_data();
+    void boxesTakeTheFreeCorners();
+    void legendMarksWhatIsNoNumber_data();
+    void legendMarksWhatIsNoNumber();
 
     void bmpHeaders();
     void bmpRowPadding_data();
@@ -689,6 +738,142 @@ void TestScope::cursorReadoutSeparatorAndEmptyInterval()
     const QStringList lines = asList(cursorReadoutLines(together, &*trace, width, inputs));
     QCOMPARE(lines.value(2), QStringLiteral("Δt = 0 с"));
     QCOMPARE(lines.value(3), QStringLiteral("1/Δt = —"));
+}
+
+void TestScope::cursorReadoutWithTheExactResponse()
+{
+    // With the exact response shown, a second column: its value at each
+    // cursor's sample and Euler's error there, which at the default step is
+    // small beside the value.
+    const int width = kScopeClientSize.width();
+    const ScopeInputs inputs = scopeInputsOf(BoxTexts(), 1000, 50, Signal::IL6);
+    ScopeOptions options;
+    options.exactSolution = true;
+    const auto trace = traceLayer(m_runs, inputs, options, width);
+    QVERIFY(trace && !trace->exact.empty());
+    const CursorPair cursors = startingCursors(width);
+    const std::size_t sample = traceSampleIndex(cursors.columns[0], m_run.LastIndex, width, m_run.IL6.size());
+    const double exact = exactResponse(m_run.circuit, m_run.timeOf(sample))->IL6;
+    const QStringList lines = asList(cursorExactLines(cursors, *trace, width, inputs));
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.value(0), QString::fromStdString("точное(t₁) = " + formatWithPrefix(exact, "А", ",")));
+    QCOMPARE(lines.value(2),
+             QString::fromStdString("погрешность(t₁) = " + formatWithPrefix(m_run.IL6[sample] - exact, "А", ",")));
+    QVERIFY2(std::fabs(m_run.IL6[sample] - exact) < 1e-6 * std::fabs(exact), qPrintable(lines.value(2)));
+
+    // Without it, none.
+    const auto plain = traceLayer(m_runs, inputs, {}, width);
+    QVERIFY(cursorExactLines(cursors, *plain, width, inputs).empty());
+}
+
+void TestScope::cursorColoursStandOut()
+{
+    // Both cursors and the readout's frame readable on black, the active one
+    // brighter; the analysis window's verdict readable on white.
+    QVERIFY2(contrast(kCursorIdle, kBackground) >= 4.5,
+             qPrintable(QString::number(contrast(kCursorIdle, kBackground))));
+    QVERIFY(contrast(kCursorActive, kBackground) > contrast(kCursorIdle, kBackground));
+    for (const QColor verdict : {kVerdictStable, kVerdictUnstable})
+        QVERIFY2(contrast(verdict, Qt::white) >= 4.5, qPrintable(verdict.name()));
+}
+
+void TestScope::boxesTakeTheFreeCorners_data()
+{
+    QTest::addColumn<QList<QSize>>("sizes");
+    QTest::addColumn<QList<Corner>>("preferred");
+    QTest::addColumn<QList<CurveStretch>>("curve");
+    QTest::addColumn<int>("axisY");
+    QTest::addColumn<QList<Corner>>("expected");
+
+    // The trace lies on the axis but where a stretch says otherwise; an
+    // empty expectation asks only that no box covers another.
+    const QSize legend(260, 110), readout(140, 97), note(200, 30);
+    using C = Corner;
+    const QList<Corner> usual = {C::TopLeft, C::BottomLeft, C::BottomRight};
+    QTest::newRow("nothing beneath: each its own corner")
+        << QList<QSize>{legend, readout, note} << usual << QList<CurveStretch>{} << 161 << usual;
+    QTest::newRow("a trace along the top: the legend goes below it")
+        << QList<QSize>{legend} << QList<Corner>{C::TopLeft} << QList<CurveStretch>{{0, 496, 60}} << 161
+        << QList<Corner>{C::BottomLeft};
+    QTest::newRow("the transient in the bottom left: the readout leaves it")
+        << QList<QSize>{readout} << QList<Corner>{C::BottomLeft} << QList<CurveStretch>{{0, 60, 280}, {61, 496, 182}}
+        << 161 << QList<Corner>{C::BottomRight};
+    QTest::newRow("the axis raised: the legend leaves it and the time labels")
+        << QList<QSize>{legend} << QList<Corner>{C::TopLeft} << QList<CurveStretch>{} << 20
+        << QList<Corner>{C::TopRight};
+    QTest::newRow("the axis lowered: the readout leaves it")
+        << QList<QSize>{legend, readout} << QList<Corner>{C::TopLeft, C::BottomLeft} << QList<CurveStretch>{} << 281
+        << QList<Corner>{C::TopLeft, C::TopRight};
+    QTest::newRow("two wide boxes: the second below the first's edge")
+        << QList<QSize>{QSize(300, 120), QSize(300, 120)} << QList<Corner>{C::TopLeft, C::TopRight}
+        << QList<CurveStretch>{} << 161 << QList<Corner>{C::TopLeft, C::BottomRight};
+    QTest::newRow("a wide note beside the readout")
+        << QList<QSize>{legend, readout, QSize(330, 70)} << usual << QList<CurveStretch>{} << 161 << QList<Corner>{};
+}
+
+void TestScope::boxesTakeTheFreeCorners()
+{
+    QFETCH(QList<QSize>, sizes);
+    QFETCH(QList<Corner>, preferred);
+    QFETCH(QList<CurveStretch>, curve);
+    QFETCH(int, axisY);
+    QFETCH(QList<Corner>, expected);
+
+    PictureContent content;
+    content.axisY = axisY;
+    content.curves.emplace_back(static_cast<std::size_t>(zorvek::traceColumns(kDesignSize.width())) + 1, axisY);
+    for (const CurveStretch &stretch : curve)
+        for (int c = stretch.from; c <= stretch.to; ++c)
+            content.curves[0][static_cast<std::size_t>(c)] = stretch.row;
+    std::vector<CornerBox> boxes;
+    for (qsizetype i = 0; i < sizes.size(); ++i)
+        boxes.push_back({sizes[i], preferred[i]});
+    const std::vector<QRect> places = placeCornerBoxes(kDesignSize, boxes, content);
+    QCOMPARE(places.size(), std::size_t(sizes.size()));
+    for (qsizetype i = 0; i < sizes.size(); ++i) {
+        if (!expected.isEmpty())
+            QCOMPARE(places[std::size_t(i)], cornerOf(sizes[i], expected[i]));
+        // Clear of the window's buttons and of one another.
+        QVERIFY(!places[std::size_t(i)].intersects(kScopePanelArea));
+        for (qsizetype j = 0; j < i; ++j)
+            QVERIFY(!places[std::size_t(i)].intersects(places[std::size_t(j)]));
+    }
+}
+
+void TestScope::legendMarksWhatIsNoNumber_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("a number") << "5000"
+                              << ","
+                              << "h = 5000 × 10⁻⁸ с";
+    QTest::newRow("emptied") << ""
+                             << ","
+                             << "h: не число";
+    QTest::newRow("spaces only") << "  "
+                                 << ","
+                                 << "h: не число";
+    QTest::newRow("letters") << "5k"
+                             << ","
+                             << "h: «5k» — не число";
+    QTest::newRow("the other separator") << "1,5"
+                                         << "."
+                                         << "h: «1,5» — не число";
+}
+
+void TestScope::legendMarksWhatIsNoNumber()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, separator);
+    QFETCH(QString, line);
+
+    BoxTexts boxes;
+    boxes[Box::Step] = step.toStdString();
+    boxes.separator = separator.toStdString();
+    const QStringList lines = asList(legendLines(scopeInputsOf(boxes, 1000, 50, Signal::IL6)));
+    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^h[ :]"))), QStringList{line});
 }
 
 void TestScope::bmpHeaders()

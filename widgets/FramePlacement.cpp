@@ -16,7 +16,15 @@ constexpr int kMaxCorrections = 5;
 
 } // namespace
 
-FramePlacement::FramePlacement(QWidget *window, Rule rule) : QObject(window), m_window(window), m_rule(std::move(rule))
+FramePlacement::FramePlacement(QWidget *window, Rule rule)
+    : FramePlacement(window, [window, rule = std::move(rule)](QMargins margins) {
+          const QSize frame = window->size().grownBy(margins);
+          return QRect(rule(window->screen()->virtualGeometry(), frame), frame);
+      })
+{}
+
+FramePlacement::FramePlacement(QWidget *window, SizingRule rule)
+    : QObject(window), m_window(window), m_rule(std::move(rule))
 {
     m_settling.setSingleShot(true);
     m_settling.setInterval(kSettlingMs);
@@ -42,13 +50,12 @@ void FramePlacement::place()
 void FramePlacement::apply()
 {
     m_margins = frameMargins();
-    const QSize frame = m_window->size().grownBy(m_margins);
-    const QPoint frameAt = m_rule(m_window->screen()->virtualGeometry(), frame);
+    const QRect frame = m_rule(m_margins);
     // The client area is placed, not the frame: Qt would convert a frame
     // position with the margins it last knew, which are stale once a hidden
     // window has lost its frame.
-    m_placedAt = frameAt + QPoint(m_margins.left(), m_margins.top());
-    m_window->setGeometry(QRect(m_placedAt, m_window->size()));
+    m_placedAt = frame.topLeft() + QPoint(m_margins.left(), m_margins.top());
+    m_window->setGeometry(QRect(m_placedAt, frame.size().shrunkBy(m_margins)));
 }
 
 bool FramePlacement::eventFilter(QObject *watched, QEvent *event)

@@ -24,8 +24,12 @@ public:
     // desktop: the whole virtual desktop; frameSize: the window's outer size.
     // Returns where the frame's top-left corner goes.
     using Rule = std::function<QPoint(const QRect &desktop, QSize frameSize)>;
+    // A rule that sizes the window too: the frame's geometry for the frame's
+    // margins.
+    using SizingRule = std::function<QRect(QMargins margins)>;
 
     FramePlacement(QWidget *window, Rule rule);
+    FramePlacement(QWidget *window, SizingRule rule);
 
     // Places the window by the rule, with the frame margins known now.
     void place();
@@ -38,7 +42,7 @@ private:
     QMargins frameMargins() const;
 
     QWidget *m_window;
-    Rule m_rule;
+    SizingRule m_rule;
     QMargins m_margins;  // the margins the last placement used
     QPoint m_placedAt;   // the client's top-left it asked for
     bool m_held = false; // shown, and placed by the rule

@@ -40,7 +40,8 @@ constexpr QRgb kTraceGreen = 0xff00ff00;
 const QString kMainTitle = QStringLiteral("^Zorvek v\\.1\\.1$");
 const QString kScopeTitle = QStringLiteral("^Осциллограф$");
 const QString kAboutTitle = QStringLiteral("^О программе !$");
-const QString kSaveTitle = QStringLiteral("^Save As$");
+// Qt's own dialog speaks Russian under C.UTF-8, as the rest of the program.
+const QString kSaveTitle = QStringLiteral("^Сохранить как$");
 
 // The main window's controls, in its client coordinates.
 constexpr QSize kMainSize(647, 406);

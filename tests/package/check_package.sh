@@ -47,7 +47,7 @@ changelog_top=$(zcat "$root/usr/share/doc/zorvek/changelog.gz" | sed -n 1p)
 # What the program loads at run time without linking it: dpkg-shlibdeps
 # cannot see these, and the program starts without them but looks wrong.
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in libqt6svg6 qt6-translations-l10n fonts-liberation; do
+for package in libqt6svg6 qt6-translations-l10n fonts-liberation fonts-dejavu-core; do
     [[ ", $depends," == *", $package"[\ ,]* ]] || fail "Depends lacks $package: $depends"
 done
 
