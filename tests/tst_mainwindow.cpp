@@ -686,9 +686,9 @@ void TestMainWindow::typedDirectionMarksStayQuoted()
         layout.beginLayout();
         const QTextLine line = layout.createLine();
         layout.endLayout();
-        const qreal quote = line.cursorToX(boxes[0].text.indexOf(u'\''));
-        const qreal firstWord = line.cursorToX(boxes[0].text.indexOf(QStringLiteral("is not")));
-        const qreal period = line.cursorToX(boxes[0].text.size() - 1);
+        const qreal quote = line.cursorToX(static_cast<int>(boxes[0].text.indexOf(u'\'')));
+        const qreal firstWord = line.cursorToX(static_cast<int>(boxes[0].text.indexOf(QStringLiteral("is not"))));
+        const qreal period = line.cursorToX(static_cast<int>(boxes[0].text.size() - 1));
         QVERIFY2(quote < firstWord && firstWord < period, qPrintable(typed));
     }
     const QList<ShownBox> plain = errorBoxesOf([] { Form1->Edit1->setText(QStringLiteral("абв")); });
