@@ -38,24 +38,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
-// The default boxes' values file with one box's line replaced, or dropped
-// when replacement is empty: the faults of a file edited by hand.
-QByteArray valuesFileWith(const QByteArray &key, const QByteArray &replacement)
-{
-    QByteArray text = valuesFileBytes(BoxTexts(), QString());
-    const qsizetype at = text.indexOf("\"" + key + "\"");
-    const qsizetype end = text.indexOf('\n', at);
-    if (replacement.isEmpty()) {
-        const qsizetype start = text.lastIndexOf('\n', at);
-        text.remove(start, end - start);
-        // The last entry gone, the one before it is last.
-        text.replace(",\n    }", "\n    }");
-    } else {
-        text.replace(at, end - at, replacement);
-    }
-    return text;
-}
-
 // What a refused document says, as the error box shows it; empty when the
 // action is not refused.
 QString refusalOf(const std::function<void()> &action)
@@ -101,8 +83,6 @@ private slots:
     void valuesFileRoundTrip();
     void valuesFileIsJsonInListingOrder();
     void valuesFileIsWrittenSafely();
-    void valuesFileRefusals_data();
-    void valuesFileRefusals();
     void tooLongTextIsNotWritten();
     void variantsInEveryEncodingAndSeparator_data();
     void variantsInEveryEncodingAndSeparator();
@@ -248,49 +228,6 @@ void TestDocuments::valuesFileIsWrittenSafely()
     QVERIFY_THROWS_EXCEPTION(FileCreateError,
                              saveValuesFile(folder.root().filePath(QStringLiteral("file/lab.zorvek")), boxes));
     QCOMPARE(readAll(folder.root().filePath(QStringLiteral("file"))), QByteArray("kept"));
-}
-
-void TestDocuments::valuesFileRefusals_data()
-{
-    QTest::addColumn<QByteArray>("bytes"); // the file's; empty: a folder in its place
-    QTest::addColumn<QString>("fault");
-
-    const QByteArray valid = valuesFileBytes(BoxTexts(), QString());
-    QTest::newRow("folder") << QByteArray() << "Is a directory";
-    QTest::newRow("not JSON") << QByteArray("E1 = 30\n") << "это не JSON (ошибка у байта 1)";
-    QTest::newRow("cut short") << valid.left(40) << "это не JSON";
-    QTest::newRow("array") << QByteArray("[1, 2]") << "это не объект JSON";
-    QTest::newRow("no version") << QByteArray(R"({"boxes": {}})") << "нет версии формата";
-    QTest::newRow("version as text") << QByteArray(valid).replace(R"("version": 1)", R"("version": "1")")
-                                     << "версия формата не число";
-    QTest::newRow("unknown version") << QByteArray(valid).replace("\"version\": 1", "\"version\": 2")
-                                     << "неизвестная версия формата 2; программа читает версию 1";
-    QTest::newRow("unknown field") << QByteArray(R"({"version": 1, "boxes": {}, "units": "SI"})")
-                                   << "неизвестное поле «units»";
-    QTest::newRow("no boxes") << QByteArray(R"({"version": 1})") << "нет значений полей";
-    QTest::newRow("missing box") << valuesFileWith("R4", {}) << "нет значения поля «R4»";
-    QTest::newRow("missing last box") << valuesFileWith("time", {}) << "нет значения поля «time»";
-    QTest::newRow("unknown box") << valuesFileWith("R4", R"("R5": "0.5",)") << "неизвестное поле «R5»";
-    QTest::newRow("number, not text") << valuesFileWith("E1", R"("E1": 30,)") << "значение поля «E1» не строка";
-    QTest::newRow("too long") << valuesFileWith("E1", R"("E1": ")" + QByteArray(kMaxValueTextLength + 1, '1') + R"(",)")
-                              << "значение «E1» длиннее 100000 знаков";
-}
-
-void TestDocuments::valuesFileRefusals()
-{
-    QFETCH(QByteArray, bytes);
-    QFETCH(QString, fault);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("bad.zorvek"));
-    if (bytes.isEmpty())
-        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("bad.zorvek")));
-    else
-        writeFile(path, bytes);
-
-    const QString message = refusalOf([&path] { readValuesFile(path, ","); });
-    const QString start = QStringLiteral("Не удалось открыть файл значений «%1»: ").arg(path);
-    QVERIFY2(message.startsWith(start) && message.mid(start.size()).startsWith(fault), qPrintable(message));
 }
 
 void TestDocuments::tooLongTextIsNotWritten()

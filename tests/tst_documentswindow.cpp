@@ -216,11 +216,13 @@ void TestDocumentsWindow::refusedFileChangesNoBox_data()
     QTest::addColumn<QString>("fault");
 
     const QByteArray valid = valuesFile([](zorvek::BoxTexts &) {});
+    // The file without one box's line, as an editor leaves it.
     const auto without = [&valid](const char *key) {
         QByteArray text = valid;
-        const qsizetype at = text.indexOf(QByteArray("\"") + key + "\"");
-        text.remove(at, text.indexOf('\n', at) + 1 - at);
-        return text;
+        const qsizetype start = text.lastIndexOf('\n', text.indexOf(QByteArray("\"") + key + "\"")) + 1;
+        text.remove(start, text.indexOf('\n', start) + 1 - start);
+        // The last entry gone, the one before it is last.
+        return text.replace(",\n    }", "\n    }");
     };
     QTest::newRow("folder") << QByteArray() << "Is a directory";
     QTest::newRow("not JSON") << QByteArray("E1 = 30\n") << "это не JSON (ошибка у байта 1)";
@@ -235,6 +237,7 @@ void TestDocumentsWindow::refusedFileChangesNoBox_data()
                                    << "неизвестное поле «units»";
     QTest::newRow("no boxes") << QByteArray(R"({"version": 1})") << "нет значений полей";
     QTest::newRow("missing box") << without("R4") << "нет значения поля «R4»";
+    QTest::newRow("missing last box") << without("time") << "нет значения поля «time»";
     QTest::newRow("unknown box") << QByteArray(valid).replace(R"("R4")", R"("R5")") << "неизвестное поле «R5»";
     QTest::newRow("number, not text") << QByteArray(valid).replace(R"("E1": "30")", R"("E1": 30)")
                                       << "значение поля «E1» не строка";
