@@ -368,7 +368,14 @@ void Walk::watchModalWindows()
         return;
     if (auto *message = qobject_cast<QMessageBox *>(modal)) {
         ++m_tally.errorBoxes;
-        const QString text = message->text();
+        // A message that quotes an isolated text is laid out from a
+        // left-to-right mark (errorBoxLayoutText); the rest is the message.
+        const QString laidOut = message->text();
+        const bool isolates = laidOut.contains(QChar(0x2068));
+        if (isolates != laidOut.startsWith(QChar(0x200E)))
+            fail(QStringLiteral("error box %1 %2 a left-to-right mark")
+                     .arg(shown(laidOut), isolates ? QStringLiteral("lacks") : QStringLiteral("starts with")));
+        const QString text = isolates ? laidOut.mid(1) : laidOut;
         m_lastMessage = text;
         if (message->windowTitle() != QLatin1String("tst_monkey") || message->icon() != QMessageBox::Critical)
             fail(QStringLiteral("error box with caption %1 and icon %2")
