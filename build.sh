@@ -19,7 +19,7 @@ esac
 # where it computes with it.
 packages=(cmake make g++ pkg-config qt6-base-dev qt6-svg-dev qt6-translations-l10n libeigen3-dev libgl-dev libmpfr-dev fonts-liberation fonts-dejavu-core)
 if [ "$mode" = test ]; then
-    packages+=(xvfb xauth xdotool x11-utils openbox imagemagick clang-format clang-tidy cppcheck clang-14 libclang-rt-14-dev appstream desktop-file-utils lintian dpkg-dev)
+    packages+=(xvfb xauth xdotool x11-utils openbox imagemagick clang-format clang-tidy cppcheck clang-14 libclang-rt-14-dev appstream desktop-file-utils lintian dpkg-dev shared-mime-info poppler-utils)
     # The model cross-built for 64-bit ARM and run under qemu.
     if [ "$(uname -m)" = x86_64 ]; then
         packages+=(g++-aarch64-linux-gnu qemu-user libmpfr-dev:arm64)
@@ -58,6 +58,17 @@ if [ ${#missing[@]} -gt 0 ]; then
     done
     "${sudo[@]}" apt-get update -q
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# A font cache made before the faces were installed can hide them: our
+# numbers need DejaVu's superscripts and narrow spaces.
+if command -v fc-list >/dev/null 2>&1 && [ -z "$(fc-list 'DejaVu Sans')" ]; then
+    echo "Refreshing the font cache, which does not list DejaVu Sans"
+    if [ "$(id -u)" -eq 0 ]; then
+        fc-cache -f
+    elif command -v sudo >/dev/null 2>&1; then
+        sudo fc-cache -f
+    fi
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)

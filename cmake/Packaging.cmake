@@ -74,8 +74,10 @@ state-variable method with explicit Euler integration.
 
 The student types the element values beside the schematic and watches the
 current through a coil, or the voltage across the capacitor, on a simulated
-oscilloscope, whose picture can be saved as a BMP file. On the command line
-it prints the analysis of the circuit as JSON, without a display.")
+oscilloscope, whose picture can be saved as a BMP file. The values are kept
+in files, a variant is taken from the teacher's table of variants, and the
+run is written as a PDF protocol. On the command line it prints the analysis
+of the circuit as JSON, without a display.")
 # Stripped as Debian strips (dh_strip), on the staging tree.
 set(CPACK_ZORVEK_STRIP ${CMAKE_STRIP})
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/StripForDebian.cmake)

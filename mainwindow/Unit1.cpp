@@ -1,10 +1,13 @@
 #include "mainwindow/Unit1.h"
 
 #include "analysiswindow/AnalysisWindow.h"
+#include "documents/BoxValues.h"
+#include "mainwindow/DocumentActions.h"
 #include "mainwindow/Unit2.h"
 #include "model/Runs.h"
 #include "oscilloscope/ScopeDrawing.h"
 #include "oscilloscope/Unit3.h"
+#include "protocol/Protocol.h"
 #include "scope/Faces.h"
 #include "scope/ScopePicture.h"
 #include "widgets/Accessibility.h"
@@ -17,6 +20,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QIcon>
@@ -159,6 +164,16 @@ void TForm1::createControls()
     m_schematicMenu = new QMenu(this);
     connect(m_schematicMenu->addAction(QStringLiteral("Анализ цепи…")), &QAction::triggered, this,
             &TForm1::showAnalysis);
+    m_documents = new zorvek::DocumentActions(
+        this, *this, [this](const zorvek::BoxValues &values) { setBoxTexts(values); },
+        [this] {
+            return zorvek::protocolOf(m_runs, *this, scopeInputs(), Form3 ? Form3->options() : zorvek::ScopeOptions{});
+        });
+    m_documents->addTo(m_schematicMenu);
+    // A values file dropped anywhere on the window opens, on a box too.
+    setAcceptDrops(true);
+    for (const zorvek::BoxInfo &box : zorvek::kBoxes)
+        edit(box.box)->installEventFilter(this);
 }
 
 void TForm1::createSchematic()
@@ -348,11 +363,36 @@ void TForm1::showEvent(QShowEvent *event)
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
+    // A box would take a dropped file's path as its text.
+    if (qobject_cast<QLineEdit *>(watched) &&
+        (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::Drop)) {
+        auto *drop = static_cast<QDropEvent *>(event);
+        if (const auto path = zorvek::draggedValuesFile(drop->mimeData())) {
+            drop->acceptProposedAction();
+            if (event->type() == QEvent::Drop)
+                m_documents->openValuesFile(*path);
+            return true;
+        }
+    }
     // The window's own surface shown or uncovered: a child control that
     // repaints itself is no reason to draw the oscilloscope again.
     if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed())
         FormPaint();
     return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (zorvek::draggedValuesFile(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent *event)
+{
+    if (const auto path = zorvek::draggedValuesFile(event->mimeData())) {
+        event->acceptProposedAction();
+        m_documents->openValuesFile(*path);
+    }
 }
 
 void TForm1::closeEvent(QCloseEvent *event)
@@ -424,6 +464,22 @@ void TForm1::parameterBoxChange()
         DrawGraticule(scopeInputs());
     });
     refreshAnalysis();
+}
+
+void TForm1::setBoxTexts(const zorvek::BoxValues &values)
+{
+    // Set quietly, then handled once as if typed: the step/time rule sees
+    // the new pair together, never a new text beside an old one.
+    for (const zorvek::BoxInfo &info : zorvek::kBoxes) {
+        if (const auto &text = values[info.box]) {
+            const QSignalBlocker quiet(edit(info.box));
+            edit(info.box)->setText(QString::fromStdString(*text));
+        }
+    }
+    if (values[Box::Step] || values[Box::AnalysisTime])
+        stepTimeRule();
+    else
+        parameterBoxChange();
 }
 
 void TForm1::connectOscilloscope(TForm3 *scope)

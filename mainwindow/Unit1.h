@@ -34,7 +34,9 @@
 
 namespace zorvek {
 class AnalysisWindow;
+class DocumentActions;
 class Runs;
+struct BoxValues;
 } // namespace zorvek
 
 class QFrame;
@@ -72,6 +74,9 @@ public:
     QMenu *schematicMenu() const { return m_schematicMenu; }
     zorvek::AnalysisWindow *analysisWindow();
 
+    // The menu's values files, variants and protocol.
+    zorvek::DocumentActions *documents() const { return m_documents; }
+
     QLabel *Image1;
     QLabel *Label5, *Label6, *Label7, *Label8, *Label9, *Label10, *Label11, *Label12;
     QPushButton *BitBtn2, *BitBtn3, *BitBtn1, *Button1;
@@ -89,6 +94,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void FormCreate();
@@ -129,12 +136,14 @@ private:
     void redrawScope();
     void showAnalysis();
     void refreshAnalysis();
+    void setBoxTexts(const zorvek::BoxValues &values);
 
     std::string m_decimalSeparator;
     zorvek::Runs &m_runs;
     zorvek::FramePlacement *m_placement;
     QMenu *m_schematicMenu = nullptr;
     zorvek::AnalysisWindow *m_analysisWindow = nullptr;
+    zorvek::DocumentActions *m_documents = nullptr;
 };
 
 extern TForm1 *Form1;

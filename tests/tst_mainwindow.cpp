@@ -77,6 +77,7 @@ private slots:
     void pastedTextIsKeptWhole();
     void minimisedWindowsComeBack_data();
     void minimisedWindowsComeBack();
+    void schematicMenuLeavesTheWindowAsItWas();
 };
 
 void TestMainWindow::startUpState()
@@ -740,6 +741,51 @@ void TestMainWindow::minimisedWindowsComeBack()
     QVERIFY(!window->isMinimized());
     QVERIFY(window->isVisible());
     window->hide();
+}
+
+void TestMainWindow::schematicMenuLeavesTheWindowAsItWas()
+{
+    // What the menu offers shows nowhere else: the window holds the
+    // controls it always held, and no more.
+    QStringList shown;
+    for (const QWidget *child : Form1->findChildren<QWidget *>()) {
+        if (child->window() == Form1 && child->isVisible() && !child->objectName().isEmpty() &&
+            !child->objectName().startsWith(QLatin1String("qt_")))
+            shown.append(child->objectName());
+    }
+    shown.sort();
+    QStringList expected{QStringLiteral("Image1"),    QStringLiteral("Panel1"),    QStringLiteral("Panel2"),
+                         QStringLiteral("TrackBar1"), QStringLiteral("TrackBar2"), QStringLiteral("Button1")};
+    for (int i = 1; i <= 14; ++i)
+        expected.append(QStringLiteral("Label%1").arg(i));
+    for (int i = 1; i <= 10; ++i)
+        expected.append(QStringLiteral("Edit%1").arg(i));
+    for (int i = 1; i <= 3; ++i)
+        expected << QStringLiteral("BitBtn%1").arg(i) << QStringLiteral("RadioButton%1").arg(i);
+    expected.sort();
+    QCOMPARE(shown, expected);
+
+    // A right click on the schematic opens the menu, the analysis first as
+    // before, and the window looks as it did once the menu closes.
+    const QImage before = Form1->grab().toImage();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(100, 300), Form1->Image1->mapToGlobal(QPoint(100, 300)));
+    QCoreApplication::sendEvent(Form1->Image1, &click);
+    QMenu *menu = Form1->schematicMenu();
+    QTRY_VERIFY(menu->isVisible());
+    QStringList items;
+    for (const QAction *action : menu->actions())
+        items.append(action->isSeparator() ? QStringLiteral("—") : action->text());
+    QCOMPARE(items, (QStringList{"Анализ цепи…", "—", "Открыть значения…", "Недавние", "Сохранить значения…",
+                                 "Вариант…", "—", "Протокол (PDF)…"}));
+    QCOMPARE(actionNamed(menu, QStringLiteral("Открыть значения…"))->shortcut(), QKeySequence(QKeySequence::Open));
+    QCOMPARE(actionNamed(menu, QStringLiteral("Сохранить значения…"))->shortcut(), QKeySequence(QKeySequence::Save));
+    QVERIFY(!actionNamed(menu, QStringLiteral("Недавние"))->isEnabled());
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTRY_VERIFY(!menu->isVisible());
+    QCOMPARE(Form1->grab().toImage(), before);
+    for (int i = 1; i <= 10; ++i)
+        QCOMPARE(Form1->edit(static_cast<Box>(i))->text(), QString::fromLatin1(kDefaultTexts[i - 1]));
+    QVERIFY(!state().TraceReady);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -368,7 +368,14 @@ void Walk::watchModalWindows()
         return;
     if (auto *message = qobject_cast<QMessageBox *>(modal)) {
         ++m_tally.errorBoxes;
-        const QString text = message->text();
+        // A message that quotes an isolated text is laid out from a
+        // left-to-right mark (errorBoxLayoutText); the rest is the message.
+        const QString laidOut = message->text();
+        const bool isolates = laidOut.contains(QChar(0x2068));
+        if (isolates != laidOut.startsWith(QChar(0x200E)))
+            fail(QStringLiteral("error box %1 %2 a left-to-right mark")
+                     .arg(shown(laidOut), isolates ? QStringLiteral("lacks") : QStringLiteral("starts with")));
+        const QString text = isolates ? laidOut.mid(1) : laidOut;
         m_lastMessage = text;
         if (message->windowTitle() != QLatin1String("tst_monkey") || message->icon() != QMessageBox::Critical)
             fail(QStringLiteral("error box with caption %1 and icon %2")
@@ -387,20 +394,14 @@ void Walk::watchModalWindows()
         }();
         const QString conversionEnd =
             zorvek::errorBoxText(QString::fromUtf8(zorvek::ConversionError("").what())).mid(1);
-        // A message whose quoted text is isolated leads with a left-to-right mark.
-        const bool marked = text.startsWith(QChar(0x200E));
-        const QString unmarked = marked ? text.mid(1) : text;
-        if (unmarked.startsWith(QLatin1Char('\'')) && unmarked.endsWith(conversionEnd)) {
-            const QString quoted = unmarked.mid(1, unmarked.size() - 1 - conversionEnd.size());
+        if (text.startsWith(QLatin1Char('\'')) && text.endsWith(conversionEnd)) {
+            const QString quoted = text.mid(1, text.size() - 1 - conversionEnd.size());
             bool inABox = false;
             for (int number = 1; number <= 10; ++number)
                 inABox = inABox ||
                          QString::fromStdString(zorvek::isolated(asRead(box(number)->text()).toStdString())) == quoted;
             if (!inABox)
                 fail(QStringLiteral("conversion error for %1, which no box holds").arg(shown(quoted)));
-            if (marked != quoted.startsWith(QChar(0x2068)))
-                fail(QStringLiteral("conversion error for %1 %2 a left-to-right mark")
-                         .arg(shown(quoted), marked ? QStringLiteral("with") : QStringLiteral("without")));
         } else if (!known.contains(text)) {
             fail(QStringLiteral("unexpected error box %1").arg(shown(text)));
         }

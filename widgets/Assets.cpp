@@ -15,10 +15,15 @@ QImage renderAssetImage(const QString &name, QSize size, qreal devicePixelRatio,
     QImage image(size * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(devicePixelRatio);
     image.fill(background);
-    QSvgRenderer renderer(QStringLiteral(":/assets/%1.svg").arg(name));
     QPainter painter(&image);
-    renderer.render(&painter, QRectF(QPointF(0, 0), size));
+    paintAsset(painter, name, QRectF(QPointF(0, 0), size));
     return image;
+}
+
+void paintAsset(QPainter &painter, const QString &name, const QRectF &target)
+{
+    QSvgRenderer renderer(QStringLiteral(":/assets/%1.svg").arg(name));
+    renderer.render(&painter, target);
 }
 
 } // namespace zorvek

@@ -28,13 +28,7 @@ SaveFileDialog::SaveFileDialog(QWidget *parent, const QString &nameFilter, const
     setFilter(filter() | QDir::Hidden);
     setSizeGripEnabled(true);
     selectFile(fileName);
-    // The detail view's columns take the width of what they show, in any
-    // language, rather than cutting the size off.
-    if (auto *details = findChild<QTreeView *>(QStringLiteral("treeView"))) {
-        QHeaderView *header = details->header();
-        for (int column = 1; column < header->count(); ++column)
-            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
-    }
+    fitDetailColumns(*this);
 }
 
 void SaveFileDialog::addPicturePreview()
@@ -83,16 +77,13 @@ void SaveFileDialog::accept()
     QFileDialog::accept();
 }
 
-QIcon SaveFileDialog::ExtensionIcons::icon(const QFileInfo &info) const
+void fitDetailColumns(QFileDialog &dialog)
 {
-    return QFileIconProvider::icon(info.isDir() ? QFileIconProvider::Folder : QFileIconProvider::File);
-}
-
-QString SaveFileDialog::ExtensionIcons::type(const QFileInfo &info) const
-{
-    if (info.isDir())
-        return QStringLiteral("Folder");
-    return m_types.mimeTypeForFile(info, QMimeDatabase::MatchExtension).comment();
+    if (auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        QHeaderView *header = details->header();
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
 }
 
 std::optional<QString> askForPath(QFileDialog &dialog)

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "widgets/ExtensionIcons.h"
+
 #include <QFileDialog>
-#include <QFileIconProvider>
-#include <QMimeDatabase>
 
 #include <optional>
 
@@ -23,19 +23,12 @@ public:
     void accept() override;
 
 private:
-    // Names a file's type by its extension alone: sniffing the contents would
-    // block the window on a pipe or a device file in the folder shown.
-    class ExtensionIcons : public QFileIconProvider {
-    public:
-        QIcon icon(const QFileInfo &info) const override;
-        QString type(const QFileInfo &info) const override;
-
-    private:
-        QMimeDatabase m_types;
-    };
-
     ExtensionIcons m_icons;
 };
+
+// The detail view's columns take the width of what they show, in any
+// language, rather than cutting the size off.
+void fitDetailColumns(QFileDialog &dialog);
 
 // Runs the dialog: the path chosen, which the dialog opens with next time, or
 // nothing when it was cancelled.

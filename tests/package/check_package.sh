@@ -27,6 +27,7 @@ fail() {
 
 for file in usr/bin/zorvek \
     usr/share/applications/zorvek.desktop \
+    usr/share/mime/packages/zorvek.xml \
     usr/share/icons/hicolor/scalable/apps/zorvek.svg \
     usr/share/metainfo/io.github.zorvek.zorvek.metainfo.xml \
     usr/share/man/man1/zorvek.1.gz \
@@ -43,6 +44,22 @@ manual_title=$(zcat "$root/usr/share/man/man1/zorvek.1.gz" | sed -n 1p)
 [[ $manual_title == *"\"Zorvek $version\""* ]] || fail "the manual page's title does not name Zorvek $version: $manual_title"
 changelog_top=$(zcat "$root/usr/share/doc/zorvek/changelog.gz" | sed -n 1p)
 [[ $changelog_top == "zorvek ($version) "* ]] || fail "the changelog's newest entry is not $version: $changelog_top"
+
+# The values files' type: the MIME database built from the package's XML
+# alone gives *.zorvek that type, and the desktop entry opens it with the file.
+mime=$scratch/mime
+mkdir -p "$mime/packages"
+cp "$root/usr/share/mime/packages/zorvek.xml" "$mime/packages/"
+if ! update-mime-database "$mime" >"$scratch/mime.log" 2>&1; then
+    fail "update-mime-database refuses the package's MIME type: $(cat "$scratch/mime.log")"
+fi
+grep -Eq '^[0-9]+:application/x-zorvek:\*\.zorvek$' "$mime/globs2" 2>/dev/null ||
+    fail "the MIME database does not map *.zorvek to application/x-zorvek: $(cat "$mime/globs2" 2>/dev/null)"
+desktop=$root/usr/share/applications/zorvek.desktop
+grep -qx 'MimeType=application/x-zorvek;' "$desktop" || fail "the desktop entry does not open application/x-zorvek"
+grep -Eqx 'Exec=zorvek %[fF]' "$desktop" || fail "the desktop entry's Exec takes no file: $(grep '^Exec=' "$desktop")"
+grep -Fq '<mediatype>application/x-zorvek</mediatype>' "$root/usr/share/metainfo/io.github.zorvek.zorvek.metainfo.xml" ||
+    fail "the metainfo does not list the values files' type"
 
 # What the program loads at run time without linking it: dpkg-shlibdeps
 # cannot see these, and the program starts without them but looks wrong.

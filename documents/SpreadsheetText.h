@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+#include <vector>
+
+// Text as a spreadsheet saves it: its encoding, and CSV's records.
+namespace zorvek {
+
+// The bytes as text: UTF-8 after a byte order mark or wherever they are
+// valid UTF-8, Windows-1251 otherwise, the Cyrillic code page that
+// spreadsheets on Windows save in.
+QString decodeSpreadsheetText(const QByteArray &bytes);
+
+// The field separator of CSV text: ';' when its first line holds one outside
+// quotes, as spreadsheets write it where the decimal separator is a comma;
+// ',' otherwise.
+QChar csvSeparatorOf(const QString &text);
+
+struct CsvRecord {
+    int line = 0; // where the record starts, from 1
+    QStringList fields;
+};
+
+// The records of CSV text, blank lines left out. A field in double quotes
+// holds the separator, line breaks and quotes written twice as they are.
+// Throws CsvQuoteError for a quote left open at the end.
+std::vector<CsvRecord> csvRecords(const QString &text, QChar separator);
+
+// A quote that CSV text leaves open, and the line where it starts.
+class CsvQuoteError : public std::runtime_error {
+public:
+    explicit CsvQuoteError(int line) : std::runtime_error("a quote is left open"), m_line(line) {}
+    int line() const { return m_line; }
+
+private:
+    int m_line;
+};
+
+} // namespace zorvek
