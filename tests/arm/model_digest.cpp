@@ -1,5 +1,6 @@
-// Prints one line per case of the model on seeded cases: runs, sample counts
-// and the reader, each as what it gave or as a 64-bit hash of what it stored.
+// Prints one line per case of the model on seeded cases: runs, directed runs
+// whose steps move the samples by as much as they are, sample counts and the
+// reader, each as what it gave or as a 64-bit hash of what it stored.
 // Built for x86-64, where the model computes with x87 long double, and for
 // 64-bit ARM, where it computes in software; the two outputs must agree line
 // by line.
@@ -109,6 +110,8 @@ int main()
     printRun("default", BoxTexts(), 0);
     for (const cases::RunCase &c : cases::runCases(20'240'611, 300))
         printRun(c.name, c.boxes, c.earlierLength);
+    for (const cases::RunCase &c : cases::directedRunCases(20'250'301, 100))
+        printRun("directed " + c.name, c.boxes, 0);
 
     // Exact doubles from integers: m * 2^e.
     cases::Draw draw(1'234'567);
