@@ -166,9 +166,9 @@ private:
     {
         if (!bothFiniteNonZero(a, b)) [[unlikely]]
             return addSpecial(a, b, subtract);
-        // The one with the larger exponent first. Which one that is, and
-        // whether the signs differ, follow the data from step to step, so
-        // the choices are conditional moves and masks, not branches.
+        // The one with the larger exponent first. Whether the signs differ
+        // follows the data from step to step, so a difference is a sum with
+        // the two's complement rather than a branch of its own.
         const std::uint64_t aWord = a.m_signAndExponent;
         const std::uint64_t bWord = b.m_signAndExponent ^ (subtract ? kSignBit : 0);
         const bool swap = static_cast<std::uint32_t>(aWord) < static_cast<std::uint32_t>(bWord);
