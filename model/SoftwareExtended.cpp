@@ -1,18 +1,24 @@
 #include "model/SoftwareExtended.h"
 
 #include "model/Errors.h"
+#include "model/Float80.h"
 #include "model/NumberText.h"
 #include "model/TransientSteps.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <mpfr.h>
+#include <optional>
+#include <string>
 
 namespace zorvek::software {
 namespace {
 
-// x87's extended format in MPFR's terms, where a significand lies in [1/2, 1):
-// finite values lie below 2^16384, the smallest denormal is 2^-16445.
+// Decimal text is read by MPFR, correctly rounded to x87's format; all the
+// arithmetic is Float80's. In MPFR's terms, where a significand lies in
+// [1/2, 1), finite x87 values lie below 2^16384 and the smallest denormal is
+// 2^-16445.
 constexpr mpfr_prec_t kSignificandBits = 64;
 constexpr mpfr_exp_t kMaxExponent = 16384;
 constexpr mpfr_exp_t kMinExponent = -16444;
@@ -38,148 +44,92 @@ private:
     mpfr_exp_t m_max;
 };
 
-// One extended value, as an x87 register holds it.
-class Extended {
-public:
-    Extended() { mpfr_init2(m_value, kSignificandBits); }
-    explicit Extended(double value) : Extended() { set(value); }
-    ~Extended() { mpfr_clear(m_value); }
-    Extended(const Extended &) = delete;
-    Extended &operator=(const Extended &) = delete;
-
-    // Exact: every double is an extended value.
-    void set(double value) { mpfr_set_d(m_value, value, MPFR_RNDN); }
-    mpfr_ptr get() { return m_value; }
-    mpfr_srcptr get() const { return m_value; }
-
-private:
-    mpfr_t m_value;
-};
-
-// MPFR has rounded the result to 64 bits; an x87 denormal keeps fewer, and
-// the ternary value lets the second rounding act as if it were the only one.
-void roundToExtended(Extended &result, int ternary) { mpfr_subnormalize(result.get(), ternary, MPFR_RNDN); }
-
-void add(Extended &sum, const Extended &a, const Extended &b)
+// The decimal's nearest extended value, or nothing when the decimal is not
+// all read or lies beyond the extended range.
+std::optional<long double> readDecimal(const std::string &decimal)
 {
-    roundToExtended(sum, mpfr_add(sum.get(), a.get(), b.get(), MPFR_RNDN));
+    const X87Range range;
+    mpfr_t value;
+    mpfr_init2(value, kSignificandBits);
+    char *end = nullptr;
+    // MPFR has rounded to 64 bits; an x87 denormal keeps fewer, and the
+    // ternary value lets the second rounding act as if it were the only one.
+    mpfr_subnormalize(value, mpfr_strtofr(value, decimal.c_str(), &end, 10, MPFR_RNDN), MPFR_RNDN);
+    std::optional<long double> read;
+    if (end == decimal.c_str() + decimal.size() && !mpfr_inf_p(value))
+        read = mpfr_get_ld(value, MPFR_RNDN); // exact: long double holds every x87 value
+    mpfr_clear(value);
+    return read;
 }
 
-void subtract(Extended &difference, const Extended &a, const Extended &b)
+Float80 readExtended(std::string_view text, std::string_view decimalSeparator)
 {
-    roundToExtended(difference, mpfr_sub(difference.get(), a.get(), b.get(), MPFR_RNDN));
+    const std::optional<long double> read = readDecimal(detail::normalNumberText(text, decimalSeparator));
+    if (!read)
+        throw ConversionError(text);
+    return Float80(*read);
 }
 
-void multiply(Extended &product, const Extended &a, const Extended &b)
+Float80 unitFactorOf(Box box)
 {
-    roundToExtended(product, mpfr_mul(product.get(), a.get(), b.get(), MPFR_RNDN));
-}
-
-void divide(Extended &quotient, const Extended &dividend, double divisor)
-{
-    if (divisor == 0)
-        throw DivisionByZeroError();
-    roundToExtended(quotient, mpfr_div_d(quotient.get(), dividend.get(), divisor, MPFR_RNDN));
+    static const std::array<Float80, kBoxes.size()> factors = [] {
+        std::array<Float80, kBoxes.size()> read{};
+        for (std::size_t i = 0; i < kBoxes.size(); ++i)
+            read[i] = Float80(*readDecimal(std::string(kBoxes[i].factor)));
+        return read;
+    }();
+    return factors[static_cast<std::size_t>(box) - 1];
 }
 
 // As zorvek::storeAsDouble: rounded once, to a double denormal where it is one.
-double storeAsDouble(const Extended &value)
+double storeAsDouble(Float80 value)
 {
-    const double stored = mpfr_get_d(value.get(), MPFR_RNDN);
-    if (std::isinf(stored))
+    const auto stored = static_cast<double>(value);
+    if (std::isinf(stored)) [[unlikely]]
         throw OverflowError();
     return stored;
 }
 
-void read(Extended &value, std::string_view text, std::string_view decimalSeparator)
+Float80 divide(Float80 dividend, double divisor)
 {
-    const std::string normal = detail::normalNumberText(text, decimalSeparator);
-    char *end = nullptr;
-    roundToExtended(value, mpfr_strtofr(value.get(), normal.c_str(), &end, 10, MPFR_RNDN));
-    if (end != normal.c_str() + normal.size() || mpfr_inf_p(value.get()))
-        throw ConversionError(text);
+    if (divisor == 0)
+        throw DivisionByZeroError();
+    return dividend / Float80(divisor);
 }
 
-void setUnitFactor(Extended &factor, Box box)
-{
-    const std::string decimal(boxInfo(box).factor);
-    roundToExtended(factor, mpfr_strtofr(factor.get(), decimal.c_str(), nullptr, 10, MPFR_RNDN));
-}
-
-// The three lines of a step, each evaluated as the x87 path writes it, from
-// the samples of the step before.
-class Step {
-public:
-    explicit Step(const CircuitParams &c) : m_r3(c.R3), m_r6(c.R6), m_e1(c.E1), m_i8(c.I8) {}
-
-    void load(const Run &run, std::size_t k)
-    {
-        m_p.set(run.IL6[k]);
-        m_q.set(run.IL7[k]);
-        m_u.set(run.UC2[k]);
-    }
-
-    // h/L6 * (u - p*R3) + p
-    double il6(const Extended &hL6)
-    {
-        multiply(m_t, m_p, m_r3);
-        subtract(m_t, m_u, m_t);
-        multiply(m_t, hL6, m_t);
-        add(m_t, m_t, m_p);
-        return storeAsDouble(m_t);
-    }
-
-    // h/L7 * ((E1 - u) - q*R6) + q
-    double il7(const Extended &hL7)
-    {
-        subtract(m_t, m_e1, m_u);
-        multiply(m_s, m_q, m_r6);
-        subtract(m_t, m_t, m_s);
-        multiply(m_t, hL7, m_t);
-        add(m_t, m_t, m_q);
-        return storeAsDouble(m_t);
-    }
-
-    // h/C2 * ((q - p) - I8) + u
-    double uc2(const Extended &hC2)
-    {
-        subtract(m_t, m_q, m_p);
-        subtract(m_t, m_t, m_i8);
-        multiply(m_t, hC2, m_t);
-        add(m_t, m_t, m_u);
-        return storeAsDouble(m_t);
-    }
-
-private:
-    const Extended m_r3, m_r6, m_e1, m_i8;
-    Extended m_p, m_q, m_u; // the samples of the step before
-    Extended m_t, m_s;      // intermediate results
-};
-
-// A sample beyond the 64-bit range fails before it is stored, which leaves
-// the arrays as the x87 path leaves them.
+// The three lines of a step as the x87 path writes them, from the samples
+// of the step before. A sample beyond the 64-bit range fails before it is
+// stored, which leaves the arrays as the x87 path leaves them.
 void integrateRun(Run &run, const CircuitParams &c, std::size_t count)
 {
-    const X87Range range;
-    const Extended h(run.IntegrationStep);
-    Extended hL6, hL7, hC2;
-    Step step(c);
+    const Float80 h(run.IntegrationStep);
+    const Float80 R3(c.R3), R6(c.R6), E1(c.E1), I8(c.I8);
+    double *const il6 = run.IL6.data();
+    double *const il7 = run.IL7.data();
+    double *const uc2 = run.UC2.data();
 
     // The first step divides at each line, so that a zero L6, L7 or C2 fails
     // where its line is met; later steps reuse the quotients.
-    step.load(run, 0);
-    divide(hL6, h, c.L6);
-    run.IL6[1] = step.il6(hL6);
-    divide(hL7, h, c.L7);
-    run.IL7[1] = step.il7(hL7);
-    divide(hC2, h, c.C2);
-    run.UC2[1] = step.uc2(hC2);
+    Float80 p(il6[0]), q(il7[0]), u(uc2[0]);
+    il6[1] = storeAsDouble(divide(h, c.L6) * (u - p * R3) + p);
+    il7[1] = storeAsDouble(divide(h, c.L7) * ((E1 - u) - q * R6) + q);
+    uc2[1] = storeAsDouble(divide(h, c.C2) * ((q - p) - I8) + u);
+    const Float80 hL6 = h / Float80(c.L6);
+    const Float80 hL7 = h / Float80(c.L7);
+    const Float80 hC2 = h / Float80(c.C2);
 
+    // Each step's samples are loaded again from the doubles just stored.
+    double storedIL6 = il6[1], storedIL7 = il7[1], storedUC2 = uc2[1];
     for (std::size_t k = 2; k < count; ++k) {
-        step.load(run, k - 1);
-        run.IL6[k] = step.il6(hL6);
-        run.IL7[k] = step.il7(hL7);
-        run.UC2[k] = step.uc2(hC2);
+        p = Float80(storedIL6);
+        q = Float80(storedIL7);
+        u = Float80(storedUC2);
+        storedIL6 = storeAsDouble(hL6 * (u - p * R3) + p);
+        il6[k] = storedIL6;
+        storedIL7 = storeAsDouble(hL7 * ((E1 - u) - q * R6) + q);
+        il7[k] = storedIL7;
+        storedUC2 = storeAsDouble(hC2 * ((q - p) - I8) + u);
+        uc2[k] = storedUC2;
     }
 }
 
@@ -187,69 +137,47 @@ void integrateRun(Run &run, const CircuitParams &c, std::size_t count)
 
 long double readNumber(std::string_view text, std::string_view decimalSeparator)
 {
-    const X87Range range;
-    Extended value;
-    read(value, text, decimalSeparator);
-    return mpfr_get_ld(value.get(), MPFR_RNDN);
+    return static_cast<long double>(readExtended(text, decimalSeparator));
 }
 
-long double unitFactor(Box box)
-{
-    const X87Range range;
-    Extended factor;
-    setUnitFactor(factor, box);
-    return mpfr_get_ld(factor.get(), MPFR_RNDN);
-}
+long double unitFactor(Box box) { return static_cast<long double>(unitFactorOf(box)); }
 
 double readStoredValue(const ParameterSource &source, Box box)
 {
-    const X87Range range;
-    Extended number;
-    read(number, source.boxText(box), source.decimalSeparator());
-    Extended factor;
-    setUnitFactor(factor, box);
-    multiply(number, number, factor);
-    return storeAsDouble(number);
+    const Float80 number = readExtended(source.boxText(box), source.decimalSeparator());
+    return storeAsDouble(number * unitFactorOf(box));
 }
 
 CircuitParams readCircuitParams(const ParameterSource &source)
 {
     return detail::readCircuitParamsInOrder(source, readStoredValue, [](const ParameterSource &boxes, Box box) {
-        readNumber(boxes.boxText(box), boxes.decimalSeparator());
+        readExtended(boxes.boxText(box), boxes.decimalSeparator());
     });
 }
 
 std::optional<std::string> stepTimeRule(std::string_view stepText, std::string_view analysisTimeText,
                                         std::string_view decimalSeparator)
 {
-    const X87Range range;
-    Extended step;
-    read(step, stepText, decimalSeparator);
-    Extended analysisTime;
-    read(analysisTime, analysisTimeText, decimalSeparator);
-    if (mpfr_less_p(step.get(), analysisTime.get()))
+    const Float80 step = readExtended(stepText, decimalSeparator);
+    const Float80 analysisTime = readExtended(analysisTimeText, decimalSeparator);
+    if (step < analysisTime)
         return std::string(analysisTimeText);
     return std::nullopt;
 }
 
 std::int32_t sampleCount(double analysisTime, double step)
 {
-    const X87Range range;
-    Extended span;
-    roundToExtended(span, mpfr_mul_ui(span.get(), Extended(analysisTime).get(), 10, MPFR_RNDN));
+    const Float80 span = Float80(10) * Float80(analysisTime);
     if (step == 0) {
-        if (mpfr_zero_p(span.get()))
+        if (span == Float80())
             throw InvalidOperationError();
         throw DivisionByZeroError();
     }
-    Extended rounded;
-    divide(rounded, span, step);
-    // An integer of at most 64 bits: exact, ties to even.
-    mpfr_rint(rounded.get(), rounded.get(), MPFR_RNDN);
-    if (mpfr_nan_p(rounded.get()) || mpfr_cmp_si_2exp(rounded.get(), -1, 63) < 0 ||
-        mpfr_cmp_ui_2exp(rounded.get(), 1, 63) >= 0)
+    const Float80 rounded = nearbyint(span / Float80(step));
+    const Float80 bound(kInt64Bound);
+    if (!(rounded >= -bound && rounded < bound))
         throw InvalidOperationError();
-    const auto wide = static_cast<std::int64_t>(mpfr_get_sj(rounded.get(), MPFR_RNDN));
+    const auto wide = static_cast<std::int64_t>(rounded);
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(wide)));
 }
 

@@ -3,6 +3,7 @@
 #include "model/Errors.h"
 #include "model/NumberText.h"
 #include "model/TransientSteps.h"
+#include "model/X87Control.h"
 #include "model/X87Path.h"
 
 #include <cmath>
@@ -101,6 +102,7 @@ std::int32_t sampleCount(double analysisTime, double step)
 
 void RunTransient(SimulationState &state, const ParameterSource &boxes)
 {
+    const detail::DefaultX87Control control;
     detail::integrateBoxes(state, boxes, {readStoredValue, sampleCount, readCircuitParams, integrateRun});
     state.TraceReady = true;
 }

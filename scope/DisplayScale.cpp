@@ -1,10 +1,13 @@
 #include "scope/DisplayScale.h"
 
+#include "model/Extended.h"
 #include "model/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
 
+// The arithmetic is the model's extended precision, so that the labels and
+// the trace's rows are x87's on every machine.
 namespace zorvek {
 namespace {
 
@@ -12,10 +15,12 @@ int clientSide(int side) { return std::clamp(side, 0, kMaxClientSide); }
 
 // An extended value truncated toward zero as a 64-bit integer, or nothing
 // when it has none (NaN, or beyond the range).
-std::optional<std::int64_t> truncated(long double value)
+std::optional<std::int64_t> truncated(Extended value)
 {
-    const long double whole = std::trunc(value);
-    if (!(whole >= -kInt64Bound && whole < kInt64Bound))
+    using std::trunc;
+    const Extended whole = trunc(value);
+    const Extended bound(kInt64Bound);
+    if (!(whole >= -bound && whole < bound))
         return std::nullopt;
     return static_cast<std::int64_t>(whole);
 }
@@ -27,7 +32,7 @@ DisplayScale makeDisplayScale(int gainPosition, int shiftPosition, Signal signal
     DisplayScale scale;
     scale.gain = static_cast<float>(gainPosition);
     if (signal == Signal::UC2)
-        scale.gain = static_cast<float>(static_cast<long double>(scale.gain) / 100);
+        scale.gain = static_cast<float>(Extended(scale.gain) / Extended(100));
     scale.shift = (shiftPosition - 50) * 4;
     scale.signal = signal;
     return scale;
@@ -56,18 +61,21 @@ std::optional<long double> Graticule::timeLabel(int i, std::optional<long double
 {
     if (!analysisTime || width <= 0)
         return std::nullopt;
-    const auto tenths = truncated(*analysisTime * static_cast<long double>(400 * (i + 1)) / width);
+    const auto tenths = truncated(Extended(*analysisTime) * Extended(400 * (i + 1)) / Extended(width));
     if (!tenths)
         return std::nullopt;
-    return static_cast<long double>(*tenths) / 10;
+    return static_cast<long double>(Extended(*tenths) / Extended(10));
 }
 
 std::optional<long double> Graticule::amplitudeLabel(int j) const
 {
-    const auto hundredths = truncated((static_cast<long double>(shift - axisY) + (j + 0.025L) * 40) * 100 / gain);
+    // The nearest extended value to 0.025, as the literal 0.025L is on x87.
+    const Extended fortieth = Extended(1) / Extended(40);
+    const auto hundredths =
+        truncated((Extended(shift - axisY) + (Extended(j) + fortieth) * Extended(40)) * Extended(100) / Extended(gain));
     if (!hundredths)
         return std::nullopt;
-    return static_cast<long double>(*hundredths) / 100;
+    return static_cast<long double>(Extended(*hundredths) / Extended(100));
 }
 
 int traceColumns(int width) { return std::max(clientSide(width) - kTraceLeft, 0); }
@@ -98,15 +106,17 @@ std::vector<std::size_t> traceColumnSamples(std::int32_t lastIndex, int width, s
 
 int traceY(double sample, int height, const DisplayScale &scale)
 {
-    const long double y =
-        std::trunc(static_cast<long double>(clientSide(height)) / 2 + static_cast<long double>(sample) * scale.gain) +
-        scale.shift;
+    using std::isnan;
+    using std::trunc;
+    const Extended y = trunc(Extended(clientSide(height)) / Extended(2) + Extended(sample) * Extended(scale.gain)) +
+                       Extended(scale.shift);
     // Beyond kTraceFarOff nothing visible changes, and NaN has no side.
-    if (std::isnan(y) || y > kTraceFarOff)
+    const Extended farOff(kTraceFarOff);
+    if (isnan(y) || y > farOff)
         return kTraceFarOff;
-    if (y < -kTraceFarOff)
+    if (y < -farOff)
         return -kTraceFarOff;
-    return static_cast<int>(y);
+    return static_cast<int>(static_cast<std::int64_t>(y));
 }
 
 } // namespace zorvek

@@ -1,7 +1,8 @@
 #pragma once
 
 // Seeded cases that hold the model's two extended-precision paths to the same
-// bits: box texts for runs of every outcome, and texts for the number reader.
+// bits: box texts for runs of every outcome, runs whose every step moves the
+// samples as far as they are large, and texts for the number reader.
 // Only integer arithmetic and std::mt19937_64, whose sequence the standard
 // fixes, so that every machine draws the same texts; each draw is a statement
 // of its own, since compilers order the arguments of a call differently.
@@ -238,6 +239,141 @@ inline std::vector<RunCase> runCases(std::uint64_t seed, int count)
         }
         c.name = std::to_string(i) + " " + c.name;
         c.earlierLength = static_cast<std::size_t>(draw.percent(30) ? 0 : draw.between(1, 4000));
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+__extension__ using Wide = unsigned __int128;
+
+// A positive decimal of 17 significant digits, digits * 10^exponent, so that
+// one box's value can be derived from others' with integer arithmetic.
+struct Decimal17 {
+    Wide digits = 0; // 10^16 <= digits < 10^17
+    int exponent = 0;
+};
+
+inline constexpr Wide kDecimal16 = Wide{10'000'000'000'000'000};
+
+inline Decimal17 normalized(Wide digits, int exponent)
+{
+    while (digits >= 10 * kDecimal16) {
+        digits /= 10;
+        ++exponent;
+    }
+    while (digits < kDecimal16) {
+        digits *= 10;
+        --exponent;
+    }
+    return {digits, exponent};
+}
+
+// 1 + x for x below 1, truncated to 17 digits.
+inline Decimal17 onePlus(Decimal17 x)
+{
+    Wide fraction = x.digits;
+    for (int e = x.exponent; e < -16; ++e)
+        fraction /= 10;
+    return normalized(kDecimal16 + fraction, -16);
+}
+
+// Both truncated to 17 digits: 34 digits fit in 128 bits, and so do 37.
+inline Decimal17 product(Decimal17 a, Decimal17 b) { return normalized(a.digits * b.digits, a.exponent + b.exponent); }
+inline Decimal17 quotient(Decimal17 a, Decimal17 b)
+{
+    constexpr Wide kShift = Wide{100'000'000'000'000'000} * 1'000;
+    return normalized(a.digits * kShift / b.digits, a.exponent - b.exponent - 20);
+}
+
+inline std::string decimalText(Decimal17 d, const std::string &separator, bool negative = false)
+{
+    std::string digits;
+    for (Wide rest = d.digits; rest != 0; rest /= 10)
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(rest % 10)));
+    return (negative ? "-" : "") + digits.substr(0, 1) + separator + digits.substr(1) + "E" +
+           std::to_string(d.exponent + 16);
+}
+
+// A decimal of 17 random digits whose leading one weighs 10^leading.
+inline Decimal17 decimalOf(Draw &draw, int leading)
+{
+    const std::uint64_t rest = draw.bits() % 90'000'000'000'000'000;
+    return {kDecimal16 + rest, leading - 16};
+}
+
+// One in [0.2, 1.8], of 17 digits.
+inline Decimal17 ratioOf(Draw &draw)
+{
+    const std::uint64_t value = 20'000'000'000'000'000 + draw.bits() % 160'000'000'000'000'000;
+    return normalized(value, -17);
+}
+
+// The first digits of a ratio, for a case's name: "1.2345".
+inline std::string ratioName(Decimal17 ratio)
+{
+    const std::string text = decimalText(ratio, ".");
+    const int leading = ratio.exponent + 16;
+    return leading == 0 ? text.substr(0, 6)
+                        : "0." + std::string(static_cast<std::size_t>(-leading - 1), '0') + text.substr(0, 1) +
+                              text.substr(2, 3);
+}
+
+// Runs of every box at 17 significant digits, each of whose steps moves the
+// samples by as much as they are: h*R3/L6 and h*R6/L7 from 0.2 to 1.8,
+// h/(C2*R6) a little above 1, where the step's matrix has an eigenvalue pair
+// just outside the unit circle. The samples swing about the steady state, on
+// its scale, growing slowly over the run's 4000 steps. R3 is a thousand to a
+// million times R6, so that IL6 lies 10 to 20 binary orders below IL7 and
+// the capacitor's line rounds where it meets IL6. Then a change in the order
+// or the rounding of any operation shows in the stored samples now and then,
+// about once in several thousand steps.
+inline std::vector<RunCase> directedRunCases(std::uint64_t seed, int count)
+{
+    static const std::array<std::string, 3> separators{",", ".", "\u066b"};
+    Draw draw(seed);
+    std::vector<RunCase> cases;
+    for (int i = 0; i < count; ++i) {
+        RunCase c;
+        BoxTexts &b = c.boxes;
+        const std::string sep = draw.oneOf(separators);
+        b.separator = sep;
+        const int stepLeading = draw.between(0, 2);
+        const Decimal17 step = decimalOf(draw, stepLeading); // in 1e-8 s
+        const Decimal17 h{step.digits, step.exponent - 8};   // s
+        const int l7Leading = draw.between(-3, 0);
+        const Decimal17 l7 = decimalOf(draw, l7Leading);
+        const Decimal17 r6Ratio = ratioOf(draw);
+        const Decimal17 r6 = quotient(product(r6Ratio, l7), h);
+        const int r3OverR6Leading = draw.between(3, 5);
+        const Decimal17 r3OverR6 = decimalOf(draw, r3OverR6Leading);
+        const Decimal17 r3 = product(r6, r3OverR6);
+        const Decimal17 r3Ratio = ratioOf(draw);
+        const Decimal17 l6 = quotient(product(h, r3), r3Ratio);
+        // 1 + g/(hR6/L7), g from 0.005 to 0.02: the swing grows by g/2 a step.
+        const Decimal17 growth = normalized(5'000'000'000'000'000 + draw.bits() % 15'000'000'000'000'000, -18);
+        const Decimal17 c2Ratio = onePlus(quotient(growth, r6Ratio));
+        const Decimal17 c2 = quotient(h, product(c2Ratio, r6)); // F
+        const int e1Leading = draw.between(-1, 2);
+        const Decimal17 e1 = decimalOf(draw, e1Leading);
+        const bool e1Negative = draw.percent(50);
+        const Decimal17 i8Share = normalized(10'000'000'000'000'000 + draw.bits() % 90'000'000'000'000'000, -17);
+        const Decimal17 i8 = product(quotient(e1, r6), i8Share); // A
+        const bool i8Negative = draw.percent(50);
+        const int r4Leading = draw.between(-2, 3);
+
+        b[Box::Step] = decimalText(step, sep);
+        // 10 T / h = 4000 samples: T in ms is 4E-3 times the step box.
+        b[Box::AnalysisTime] = decimalText(normalized(step.digits * 4, step.exponent - 3), sep);
+        b[Box::L6] = decimalText(l6, sep);
+        b[Box::R3] = decimalText({r3.digits, r3.exponent - 3}, sep); // kOhm
+        b[Box::L7] = decimalText(l7, sep);
+        b[Box::R6] = decimalText(r6, sep);
+        b[Box::C2] = decimalText({c2.digits, c2.exponent + 6}, sep); // uF
+        b[Box::E1] = decimalText(e1, sep, e1Negative);
+        b[Box::I8] = decimalText({i8.digits, i8.exponent + 3}, sep, i8Negative); // mA
+        b[Box::R4] = decimalText(decimalOf(draw, r4Leading), sep);
+        c.name = std::to_string(i) + " hR3/L6 " + ratioName(r3Ratio) + ", hR6/L7 " + ratioName(r6Ratio) +
+                 ", h/(C2 R6) " + ratioName(c2Ratio);
         cases.push_back(c);
     }
     return cases;

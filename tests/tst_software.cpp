@@ -113,6 +113,7 @@ class TestSoftware : public QObject {
 private slots:
     void defaultRunMatches();
     void randomRunsMatch();
+    void directedRunsMatch();
     void sampleCountsMatch_data();
     void sampleCountsMatch();
     void unitFactorsMatch();
@@ -158,6 +159,20 @@ void TestSoftware::randomRunsMatch()
                                 "Analysis time is too short for the integration step: no samples"})
         QVERIFY2(outcomes[message] > 0, message);
     QVERIFY(midRunOverflows > 0);
+}
+
+void TestSoftware::directedRunsMatch()
+{
+    // Runs whose every step moves the samples by as much as they are, where
+    // a difference in any operation's order or rounding shows.
+    for (const cases::RunCase &c : cases::directedRunCases(20'250'301, 100)) {
+        SimulationState x87, software;
+        RunTransient(x87, c.boxes);
+        software::RunTransient(software, c.boxes);
+        QVERIFY2(x87.TraceReady, c.name.c_str());
+        const std::string found = difference(x87, software);
+        QVERIFY2(found.empty(), qPrintable(QString::fromStdString(c.name + ": " + found)));
+    }
 }
 
 void TestSoftware::sampleCountsMatch_data()

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cfenv>
+
+// The x87 control word a run of the x87 path computes under. Internal to
+// model/.
+namespace zorvek::detail {
+
+// While one of these lives, the x87 unit rounds to 64-bit significands and
+// to nearest, with every exception masked, as the x87 path's samples
+// assume; a library that changed the control word would otherwise change
+// every sample silently, or trap on a diverging run. The caller's
+// floating-point environment, its control word and its flags, is put back
+// as it was, so that the run leaves no trace in it either.
+class DefaultX87Control {
+public:
+    DefaultX87Control();
+    ~DefaultX87Control();
+    DefaultX87Control(const DefaultX87Control &) = delete;
+    DefaultX87Control &operator=(const DefaultX87Control &) = delete;
+
+private:
+    std::fenv_t m_caller{};
+};
+
+} // namespace zorvek::detail
