@@ -20,7 +20,9 @@ using namespace zorvek::bench;
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless told otherwise, as under xvfb-run with QT_QPA_PLATFORM=xcb.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 30;
     if (rounds < 1) {

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -55,6 +56,7 @@ private slots:
     void stepTimeRuleWhileTyping();
     void emptiedStepBoxShowsConversionError();
     void runFillsSimulationState();
+    void pressRepaintsOnlyWhatChanged();
     void runFailuresShowErrorBox_data();
     void runFailuresShowErrorBox();
     void errorBoxText();
@@ -232,6 +234,50 @@ void TestMainWindow::emptiedStepBoxShowsConversionError()
     // The program goes on: typing a number again is fine.
     QVERIFY(errorBoxesOf([] { QTest::keyClicks(Form1->Edit1, QStringLiteral("2")); }).isEmpty());
     QCOMPARE(Form1->Edit1->text(), QStringLiteral("2"));
+}
+
+void TestMainWindow::pressRepaintsOnlyWhatChanged()
+{
+    // Paint events by the window they land in, in that window's pixels.
+    class PaintWatch : public QObject {
+    public:
+        QList<QRect> mainWindow;
+        int oscilloscope = 0;
+
+    protected:
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            auto *widget = qobject_cast<QWidget *>(watched);
+            if (event->type() != QEvent::Paint || !widget)
+                return false;
+            const QRect area = static_cast<QPaintEvent *>(event)->rect();
+            if (widget->window() == Form1)
+                mainWindow.append(QRect(widget->mapTo(Form1, area.topLeft()), area.size()));
+            else if (widget == Form3)
+                ++oscilloscope;
+            return false;
+        }
+    } watch;
+
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton);
+    QVERIFY(QTest::qWaitForWindowExposed(Form3));
+    QCoreApplication::processEvents();
+    qApp->installEventFilter(&watch);
+    QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    qApp->removeEventFilter(&watch);
+
+    // The key's own pressed and released looks, and the schematic under it
+    // only; the trace on the oscilloscope.
+    QVERIFY(!watch.mainWindow.isEmpty());
+    for (const QRect &painted : std::as_const(watch.mainWindow))
+        QVERIFY2(Form1->BitBtn3->geometry().contains(painted), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                              .arg(painted.x())
+                                                                              .arg(painted.y())
+                                                                              .arg(painted.width())
+                                                                              .arg(painted.height())));
+    QVERIFY(watch.oscilloscope > 0);
 }
 
 void TestMainWindow::runFillsSimulationState()
