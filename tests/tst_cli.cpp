@@ -1,6 +1,8 @@
 #include "model/Analysis.h"
 #include "model/CircuitParams.h"
 #include "model/ExactComparison.h"
+#include "model/MethodRun.h"
+#include "model/Methods.h"
 #include "model/SampleTable.h"
 #include "model/Transient.h"
 
@@ -19,7 +21,10 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -133,6 +138,45 @@ QByteArray samplesCsv(const QStringList &pointSeparated, char decimalSeparator)
     return QByteArray::fromStdString(text);
 }
 
+// The CSV text of a run by the method of the boxes these point-separated
+// options fill.
+QByteArray methodSamplesCsv(const QStringList &pointSeparated, char decimalSeparator, Method method)
+{
+    const Run run = makeRun(boxesOf(pointSeparated), method);
+    const SampleTable table(run, std::string(1, decimalSeparator));
+    std::string text;
+    table.appendHeader(text);
+    table.appendRows(text, 0, table.rowCount());
+    return QByteArray::fromStdString(text);
+}
+
+// The columns, of those where the trace and the exact curve dashed over it
+// both show above the note, whose nearest trace pixel and exact pixel are
+// two rows apart or more.
+int columnsOffTheExactCurve(const QImage &picture)
+{
+    constexpr int kAboveTheNote = 280;
+    int off = 0;
+    for (int x = 0; x < picture.width(); ++x) {
+        std::vector<int> trace, exact;
+        for (int y = 0; y < kAboveTheNote; ++y) {
+            const QRgb pixel = picture.pixel(x, y);
+            if (pixel == qRgb(0, 255, 0))
+                trace.push_back(y);
+            else if (pixel == qRgb(255, 96, 255))
+                exact.push_back(y);
+        }
+        if (trace.empty() || exact.empty())
+            continue;
+        int nearest = picture.height();
+        for (const int t : trace)
+            for (const int e : exact)
+                nearest = std::min(nearest, std::abs(t - e));
+        off += nearest >= 2 ? 1 : 0;
+    }
+    return off;
+}
+
 QStringList entriesOf(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -215,6 +259,12 @@ private slots:
     void qtOptionsReachQt();
     void pictureUnderAddressLimits_data();
     void pictureUnderAddressLimits();
+    void methodUsageErrors_data();
+    void methodUsageErrors();
+    void csvByMethod_data();
+    void csvByMethod();
+    void pictureByMethod_data();
+    void pictureByMethod();
 
 private:
     // The least limits at which the program reaches main, and at which it
@@ -350,6 +400,8 @@ void TestCli::failuresExitWithTheirMessage_data()
     QTest::newRow("run with no samples") << QStringList{"--analysis", "--run", "--time", "0.00000001"} << 1
                                          << QByteArray("Analysis time is too short for the integration step: no "
                                                        "samples.\n");
+    QTest::newRow("rk4's run with zero capacitance") << QStringList{"--csv", "-", "--method", "rk4", "--C2", "0"} << 1
+                                                     << QByteArray("Floating point division by zero.\n");
     QTest::newRow("unknown option") << QStringList{"--analysis", "--L9", "1"} << 2 << QByteArray("zorvek: ");
     QTest::newRow("missing value") << QStringList{"--analysis", "--L6"} << 2 << QByteArray("zorvek: ");
     QTest::newRow("box without --analysis") << QStringList{"--L6", "0.2"} << 2 << QByteArray("zorvek: --L6 needs");
@@ -508,7 +560,7 @@ void TestCli::versionAndHelp()
         QCOMPARE(help.exitCode, 0);
         for (const char *option : {"--analysis", "--run",    "--E1",   "--L6",    "--R3",     "--C2",      "--R4",
                                    "--L7",       "--R6",     "--I8",   "--step",  "--time",   "--version", "--csv",
-                                   "--picture",  "--signal", "--gain", "--shift", "--legend", "--exact"})
+                                   "--picture",  "--signal", "--gain", "--shift", "--legend", "--exact",   "--method"})
             QVERIFY2(help.out.contains(option), option);
         QVERIFY(help.out.contains("('-':\n                      standard output)"));
     }
@@ -850,6 +902,112 @@ void TestCli::pictureUnderAddressLimits()
     // The least limit found is enough again.
     if (!fromMain && kibibytes == 0)
         QCOMPARE(finished.exitCode, 0);
+}
+
+void TestCli::methodUsageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("message"); // the line before the hint at --help
+    const QByteArray names("takes euler, backward-euler, trapezoid or rk4, not ");
+    QTest::newRow("unknown method") << QStringList{"--csv", "-", "--method", "midpoint"}
+                                    << "--method " + names + "'midpoint'.";
+    QTest::newRow("a method's name in capitals")
+        << QStringList{"--picture", "scope.png", "--method", "RK4"} << "--method " + names + "'RK4'.";
+    QTest::newRow("an unknown method before a bad box")
+        << QStringList{"--csv", "-", "--method", "x", "--L6", "abc"} << "--method " + names + "'x'.";
+    QTest::newRow("method without its name")
+        << QStringList{"--csv", "-", "--method"} << QByteArray("Missing value after '--method'.");
+    QTest::newRow("method with --analysis")
+        << QStringList{"--analysis", "--method", "rk4"} << QByteArray("--method goes with --picture or --csv only.");
+    QTest::newRow("method alone") << QStringList{"--method", "euler"}
+                                  << QByteArray("--method goes with --picture or --csv only.");
+}
+
+void TestCli::methodUsageErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const Finished finished = runProgram(arguments, QStringLiteral("C.UTF-8"), folder.path());
+    QCOMPARE(finished.exitCode, 2);
+    QCOMPARE(finished.out, QByteArray());
+    QCOMPARE(finished.err, "zorvek: " + message + "\nTry 'zorvek --help' for more information.\n");
+    // Nothing was run, nothing written.
+    QCOMPARE(entriesOf(folder.path()), QStringList());
+}
+
+void TestCli::csvByMethod_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<char>("decimalSeparator");
+    QTest::newRow("trapezoid") << "trapezoid" << QStringList{"--time", "0.01"} << "C.UTF-8" << '.';
+    QTest::newRow("backward Euler at a larger step")
+        << "backward-euler" << QStringList{"--time", "0.1", "--step", "50"} << "C.UTF-8" << '.';
+    QTest::newRow("rk4, Russian locale") << "rk4" << QStringList{"--time", "0,02", "--L6", "0,3"} << "ru_RU.UTF-8"
+                                         << ',';
+    QTest::newRow("Euler by its name") << "euler" << QStringList{"--time", "0.01", "--R6", "12.5"} << "C.UTF-8" << '.';
+}
+
+void TestCli::csvByMethod()
+{
+    QFETCH(QString, method);
+    QFETCH(QStringList, boxes);
+    QFETCH(QString, locale);
+    QFETCH(char, decimalSeparator);
+    const Finished finished = runProgram(QStringList{"--csv", "-", "--method", method} + boxes, locale);
+    QCOMPARE(finished.exitCode, 0);
+    QCOMPARE(finished.err, QByteArray());
+    QStringList pointSeparated = boxes;
+    pointSeparated.replaceInStrings(QStringLiteral(","), QStringLiteral("."));
+    const std::optional<Method> named = methodNamed(method.toStdString());
+    QVERIFY(named);
+    QCOMPARE(finished.out, methodSamplesCsv(pointSeparated, decimalSeparator, *named));
+
+    // Without --method, the exercise's run: Euler's samples, and only Euler's.
+    const Finished unnamed = runProgram(QStringList{"--csv", "-"} + boxes, locale);
+    QCOMPARE(unnamed.exitCode, 0);
+    QCOMPARE(unnamed.out, samplesCsv(pointSeparated, decimalSeparator));
+    QCOMPARE(finished.out == unnamed.out, *named == Method::Euler);
+}
+
+void TestCli::pictureByMethod_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<bool>("followsExact"); // within a row of the exact curve
+    // At 5e-5 s the largest error in IL6 is about 4 mA by Euler and 2 mA by
+    // backward Euler, 8 and 4 rows at the highest gain; 0.13 mA by the
+    // trapezoid rule and 3 uA by rk4, less than a row. Where the curve falls
+    // steeply at the start, any trace lags it by a row or two, each sample
+    // held for 2.5 columns.
+    QTest::newRow("euler") << "euler" << false;
+    QTest::newRow("backward-euler") << "backward-euler" << false;
+    QTest::newRow("trapezoid") << "trapezoid" << true;
+    QTest::newRow("rk4") << "rk4" << true;
+}
+
+void TestCli::pictureByMethod()
+{
+    QFETCH(QString, method);
+    QFETCH(bool, followsExact);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QStringList options{"--exact", "--step", "5000", "--gain", "2000"};
+    const QString named = folder.filePath(QStringLiteral("named.png"));
+    const Finished finished = runProgram(QStringList{"--picture", named, "--method", method} + options);
+    QCOMPARE(finished.exitCode, 0);
+    QCOMPARE(finished.err, QByteArray());
+    const QImage picture = QImage::fromData(readAll(named)).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(picture.size(), QSize(517, 323));
+    const int off = columnsOffTheExactCurve(picture);
+    QVERIFY2(followsExact ? off <= 5 : off >= 12, qPrintable(QString::number(off)));
+
+    // Without --method, Euler's picture to the byte.
+    const QString unnamed = folder.filePath(QStringLiteral("unnamed.png"));
+    QCOMPARE(runProgram(QStringList{"--picture", unnamed} + options).exitCode, 0);
+    QCOMPARE(readAll(named) == readAll(unnamed), method == QLatin1String("euler"));
 }
 
 QTEST_APPLESS_MAIN(TestCli)
