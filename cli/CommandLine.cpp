@@ -10,6 +10,7 @@
 #include "model/Errors.h"
 #include "model/Methods.h"
 #include "model/Runs.h"
+#include "model/StepStudy.h"
 #include "zorvek/Version.h"
 
 #include <QCommandLineOption>
@@ -205,6 +206,24 @@ Method methodOf(const std::string &name, const QCommandLineOption &option)
     throw UsageError(longName(option) + " takes " + methodNames(", ", " or ") + ", not '" + name + "'.");
 }
 
+// The methods a comma-separated list names, each once, in its order.
+std::vector<Method> methodList(const std::string &names, const QCommandLineOption &option)
+{
+    std::vector<Method> methods;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t comma = std::min(names.find(',', from), names.size());
+        const std::string name = names.substr(from, comma - from);
+        const Method method = methodOf(name, option);
+        if (std::ranges::find(methods, method) != methods.end())
+            throw UsageError(longName(option) + " names '" + name + "' twice.");
+        methods.push_back(method);
+        if (comma == names.size())
+            return methods;
+        from = comma + 1;
+    }
+}
+
 // The method of a door's run: Euler's, the exercise's own, unless given.
 QCommandLineOption methodOption()
 {
@@ -280,6 +299,24 @@ std::vector<Door> makeDoors()
                                         *invocation.runs.completed(), invocation.boxes.decimalSeparator());
                      }});
 
+    const QString everyMethod = QString::fromStdString(methodNames(",", ","));
+    const QCommandLineOption methods(QStringLiteral("methods"),
+                                     QStringLiteral("With --study: the methods studied, in this order, their names "
+                                                    "parted by commas (default %1).")
+                                         .arg(everyMethod),
+                                     QStringLiteral("names"), everyMethod);
+    doors.push_back({QCommandLineOption(QStringLiteral("study"),
+                                        QStringLiteral("Run each method at the step box's step, doubled again and "
+                                                       "again while a run keeps 10 samples, and print its stability "
+                                                       "limit, each run's largest errors and the observed orders as "
+                                                       "one JSON object in SI units; then exit.")),
+                     {methods},
+                     [methods](const Invocation &invocation) {
+                         const std::vector<Method> chosen = methodList(invocation.given.value(methods), methods);
+                         // Without progress to cancel it, the study always completes.
+                         const std::optional<StepStudy> study = studySteps(invocation.boxes, chosen);
+                         writeOut(studyJson(study.value()) + '\n');
+                     }});
     return doors;
 }
 

@@ -4,6 +4,7 @@
 #include "model/MethodRun.h"
 #include "model/Methods.h"
 #include "model/SampleTable.h"
+#include "model/StepStudy.h"
 #include "model/Transient.h"
 
 #include <QtTest>
@@ -265,6 +266,8 @@ private slots:
     void csvByMethod();
     void pictureByMethod_data();
     void pictureByMethod();
+    void studyPrintsEachMethodsRuns_data();
+    void studyPrintsEachMethodsRuns();
 
 private:
     // The least limits at which the program reaches main, and at which it
@@ -400,6 +403,13 @@ void TestCli::failuresExitWithTheirMessage_data()
     QTest::newRow("run with no samples") << QStringList{"--analysis", "--run", "--time", "0.00000001"} << 1
                                          << QByteArray("Analysis time is too short for the integration step: no "
                                                        "samples.\n");
+    QTest::newRow("study of a box with no number")
+        << QStringList{"--study", "--L6", "abc"} << 1 << QByteArray("'abc' is not a valid floating point value.\n");
+    QTest::newRow("study with zero inductance") << QStringList{"--study", "--methods", "rk4", "--L7", "0"} << 1
+                                                << QByteArray("Floating point division by zero.\n");
+    QTest::newRow("study with no samples") << QStringList{"--study", "--time", "0.00000001"} << 1
+                                           << QByteArray("Analysis time is too short for the integration step: no "
+                                                         "samples.\n");
     QTest::newRow("rk4's run with zero capacitance") << QStringList{"--csv", "-", "--method", "rk4", "--C2", "0"} << 1
                                                      << QByteArray("Floating point division by zero.\n");
     QTest::newRow("unknown option") << QStringList{"--analysis", "--L9", "1"} << 2 << QByteArray("zorvek: ");
@@ -558,9 +568,10 @@ void TestCli::versionAndHelp()
     for (const char *asked : {"--help", "--help-all", "-h", "-hv"}) {
         const Finished help = runProgram({QString::fromLatin1(asked)});
         QCOMPARE(help.exitCode, 0);
-        for (const char *option : {"--analysis", "--run",    "--E1",   "--L6",    "--R3",     "--C2",      "--R4",
-                                   "--L7",       "--R6",     "--I8",   "--step",  "--time",   "--version", "--csv",
-                                   "--picture",  "--signal", "--gain", "--shift", "--legend", "--exact",   "--method"})
+        for (const char *option :
+             {"--analysis", "--run",   "--E1",     "--L6",    "--R3",      "--C2",    "--R4",      "--L7",
+              "--R6",       "--I8",    "--step",   "--time",  "--version", "--csv",   "--picture", "--signal",
+              "--gain",     "--shift", "--legend", "--exact", "--method",  "--study", "--methods"})
             QVERIFY2(help.out.contains(option), option);
         QVERIFY(help.out.contains("('-':\n                      standard output)"));
     }
@@ -919,8 +930,38 @@ void TestCli::methodUsageErrors_data()
         << QStringList{"--csv", "-", "--method"} << QByteArray("Missing value after '--method'.");
     QTest::newRow("method with --analysis")
         << QStringList{"--analysis", "--method", "rk4"} << QByteArray("--method goes with --picture or --csv only.");
+    QTest::newRow("method with --study") << QStringList{"--study", "--method", "rk4"}
+                                         << QByteArray("--method goes with --picture or --csv only.");
     QTest::newRow("method alone") << QStringList{"--method", "euler"}
                                   << QByteArray("--method goes with --picture or --csv only.");
+    QTest::newRow("methods with --csv") << QStringList{"--csv", "-", "--methods", "rk4"}
+                                        << QByteArray("--methods goes with --study only.");
+    QTest::newRow("methods alone") << QStringList{"--methods", "rk4"}
+                                   << QByteArray("--methods goes with --study only.");
+    QTest::newRow("an unknown name among the methods")
+        << QStringList{"--study", "--methods", "euler,midpoint,rk4"} << "--methods " + names + "'midpoint'.";
+    QTest::newRow("a name twice") << QStringList{"--study", "--methods", "rk4,euler,rk4"}
+                                  << QByteArray("--methods names 'rk4' twice.");
+    QTest::newRow("no names") << QStringList{"--study", "--methods="} << "--methods " + names + "''.";
+    QTest::newRow("an empty name") << QStringList{"--study", "--methods", "euler,,rk4"} << "--methods " + names + "''.";
+    QTest::newRow("a comma at the end") << QStringList{"--study", "--methods", "euler,"}
+                                        << "--methods " + names + "''.";
+    QTest::newRow("a space after a comma")
+        << QStringList{"--study", "--methods", "euler, rk4"} << "--methods " + names + "' rk4'.";
+    QTest::newRow("study with --csv") << QStringList{"--study", "--csv", "-"}
+                                      << QByteArray("--csv and --study cannot be given together.");
+    QTest::newRow("study with --picture") << QStringList{"--picture", "scope.png", "--study"}
+                                          << QByteArray("--picture and --study cannot be given together.");
+    QTest::newRow("study with --analysis")
+        << QStringList{"--study", "--analysis"} << QByteArray("--analysis and --study cannot be given together.");
+    QTest::newRow("study with a picture's option")
+        << QStringList{"--study", "--exact"} << QByteArray("--exact goes with --picture only.");
+    QTest::newRow("study with --run") << QStringList{"--study", "--run"}
+                                      << QByteArray("--run goes with --analysis only.");
+    QTest::newRow("study with a value") << QStringList{"--study=all"}
+                                        << QByteArray("Unexpected value after '--study'.");
+    QTest::newRow("study with an argument")
+        << QStringList{"--study", "all"} << QByteArray("Unexpected argument 'all'.");
 }
 
 void TestCli::methodUsageErrors()
@@ -1008,6 +1049,110 @@ void TestCli::pictureByMethod()
     const QString unnamed = folder.filePath(QStringLiteral("unnamed.png"));
     QCOMPARE(runProgram(QStringList{"--picture", unnamed} + options).exitCode, 0);
     QCOMPARE(readAll(named) == readAll(unnamed), method == QLatin1String("euler"));
+}
+
+void TestCli::studyPrintsEachMethodsRuns_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("methods");  // as printed, in their order
+    QTest::addColumn<QList<double>>("orders"); // near which each method's orders lie; empty: unchecked
+    QTest::addColumn<bool>("someDiverge");
+    const QStringList all{"euler", "backward-euler", "trapezoid", "rk4"};
+    QTest::newRow("default circuit, every method")
+        << QStringList{"--study"} << "C.UTF-8" << all << QList<double>{1, 1, 2, 4} << false;
+    QTest::newRow("two methods in the order asked, comma separator")
+        << QStringList{"--study", "--methods", "rk4,backward-euler", "--step", "3", "--time", "0,1", "--L6", "0,3"}
+        << "de_DE.UTF-8" << QStringList{"rk4", "backward-euler"} << QList<double>() << false;
+    // Beyond Euler's limit of 4.4e-7 s, Euler's runs overflow.
+    QTest::newRow("stiff circuit, Euler diverging")
+        << QStringList{"--study", "--C2", "0.001", "--step", "100", "--time", "10"} << "C.UTF-8" << all
+        << QList<double>() << true;
+    // One sample: no run has 10, and without a step the limits are none.
+    QTest::newRow("no step to take") << QStringList{"--study", "--step", "1000000", "--L6", "0"} << "C.UTF-8" << all
+                                     << QList<double>() << false;
+}
+
+void TestCli::studyPrintsEachMethodsRuns()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, locale);
+    QFETCH(QStringList, methods);
+    QFETCH(QList<double>, orders);
+    QFETCH(bool, someDiverge);
+    const Finished finished = runProgram(arguments, locale);
+    QCOMPARE(finished.exitCode, 0);
+    QCOMPARE(finished.err, QByteArray());
+    QVERIFY(finished.out.endsWith('\n') && finished.out.count('\n') == 1);
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(finished.out, &parseError);
+    QVERIFY2(parseError.error == QJsonParseError::NoError, qPrintable(parseError.errorString()));
+    QVERIFY(document.isObject());
+    QCOMPARE(keysOf(document.object()), QStringList{"methods"});
+
+    // The same study of the same boxes, here.
+    QStringList pointSeparated = arguments;
+    pointSeparated.replaceInStrings(QStringLiteral(","), QStringLiteral("."));
+    const BoxTexts boxes = boxesOf(pointSeparated);
+    std::vector<Method> asked;
+    for (const QString &name : methods)
+        asked.push_back(methodNamed(name.toStdString()).value());
+    const std::optional<StepStudy> expected = studySteps(boxes, asked);
+    QVERIFY(expected);
+    const AnalysisInputs inputs = readAnalysisInputs(boxes);
+
+    const QJsonArray printed = document.object()[u"methods"].toArray();
+    QCOMPARE(printed.size(), methods.size());
+    int diverged = 0;
+    for (qsizetype m = 0; m < printed.size(); ++m) {
+        const QJsonObject method = printed[m].toObject();
+        const MethodStudy &study = expected->methods[static_cast<std::size_t>(m)];
+        QCOMPARE(keysOf(method), sorted({"name", "stepLimit", "unbounded", "runs", "order"}));
+        QCOMPARE(method[u"name"].toString(), methods[m]);
+        QVERIFY(study.limit.step ? sameNumber(method[u"stepLimit"], *study.limit.step) : method[u"stepLimit"].isNull());
+        QVERIFY(method[u"unbounded"].isBool());
+        QCOMPARE(method[u"unbounded"].toBool(), study.limit.unbounded);
+
+        const QJsonArray runs = method[u"runs"].toArray();
+        QCOMPARE(runs.size(), qsizetype(study.runs.size()));
+        for (qsizetype j = 0; j < runs.size(); ++j) {
+            const QJsonObject run = runs[j].toObject();
+            const StudyRun &expectedRun = study.runs[static_cast<std::size_t>(j)];
+            const QByteArray where = (methods[m] + QStringLiteral(", j = %1").arg(j)).toUtf8();
+            QCOMPARE(keysOf(run), sorted({"step", "samples", "stable", "maxError", "diverged"}));
+            // From the boxes' own run on, the step doubled each time.
+            QVERIFY2(sameNumber(run[u"step"], std::ldexp(inputs.step, static_cast<int>(j))), where.constData());
+            QVERIFY(run[u"samples"].isDouble());
+            QCOMPARE(run[u"samples"].toInteger(), expectedRun.samples);
+            if (j == 0)
+                QCOMPARE(run[u"samples"].toInteger(), *inputs.samples);
+            QVERIFY(run[u"stable"].isBool() && run[u"diverged"].isBool());
+            QCOMPARE(run[u"stable"].toBool(), expectedRun.stable);
+            QCOMPARE(run[u"diverged"].toBool(), expectedRun.diverged);
+            if (expectedRun.maxError) {
+                QCOMPARE(keysOf(run[u"maxError"].toObject()), kStateKeys);
+                QVERIFY2(sameState(run[u"maxError"].toObject(), *expectedRun.maxError), where.constData());
+            } else {
+                QVERIFY2(run[u"maxError"].isNull(), where.constData());
+            }
+            diverged += expectedRun.diverged ? 1 : 0;
+        }
+
+        const QJsonObject order = method[u"order"].toObject();
+        QCOMPARE(keysOf(order), kStateKeys);
+        for (const SignalInfo &signal : kSignals) {
+            const QJsonValue printedOrder = order[QString::fromUtf8(signal.name)];
+            const std::optional<double> &expectedOrder = signalOf(study.order, signal.signal);
+            QVERIFY(expectedOrder ? sameNumber(printedOrder, *expectedOrder) : printedOrder.isNull());
+            if (!orders.isEmpty())
+                QVERIFY2(
+                    expectedOrder && std::fabs(*expectedOrder - orders[m]) < 0.15,
+                    qPrintable(
+                        methods[m] +
+                        QStringLiteral(" %1: %2").arg(QString::fromUtf8(signal.name)).arg(expectedOrder.value_or(-1))));
+        }
+    }
+    QCOMPARE(diverged > 0, someDiverge);
 }
 
 QTEST_APPLESS_MAIN(TestCli)
