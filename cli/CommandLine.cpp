@@ -397,7 +397,8 @@ void writeHelp(char *programPath, const std::vector<QCommandLineOption> &options
     const QCoreApplication application(argc, argv.data());
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("The step response of the circuit by explicit Euler. Without options, the windows open."));
+        QStringLiteral("The step response of the circuit by explicit Euler, on the command line by other methods "
+                       "too. Without options, the windows open."));
     parser.addHelpOption();
     parser.addVersionOption();
     for (const QCommandLineOption &option : options)
