@@ -104,7 +104,61 @@ void writeErrors(JsonWriter &json, const Outcome<EulerErrors> &errors)
     });
 }
 
+void writeStudyRun(JsonWriter &json, const StudyRun &run)
+{
+    json.object([&] {
+        json.key("step");
+        json.number(run.step);
+        json.key("samples");
+        json.integer(run.samples);
+        json.key("stable");
+        json.boolean(run.stable);
+        json.key("maxError");
+        if (run.maxError)
+            json.object([&] { writeSignals(json, *run.maxError, [&](double error) { json.number(error); }); });
+        else
+            json.null();
+        json.key("diverged");
+        json.boolean(run.diverged);
+    });
+}
+
+void writeMethodStudy(JsonWriter &json, const MethodStudy &method)
+{
+    json.object([&] {
+        json.key("name");
+        json.string(methodInfo(method.method).name);
+        json.key("stepLimit");
+        writeNumberOrNull(json, method.limit.step);
+        json.key("unbounded");
+        json.boolean(method.limit.unbounded);
+        json.key("runs");
+        json.array([&] {
+            for (const StudyRun &run : method.runs)
+                writeStudyRun(json, run);
+        });
+        json.key("order");
+        json.object([&] {
+            writeSignals(json, method.order,
+                         [&](const std::optional<double> &order) { writeNumberOrNull(json, order); });
+        });
+    });
+}
+
 } // namespace
+
+std::string studyJson(const StepStudy &study)
+{
+    JsonWriter json;
+    json.object([&] {
+        json.key("methods");
+        json.array([&] {
+            for (const MethodStudy &method : study.methods)
+                writeMethodStudy(json, method);
+        });
+    });
+    return json.text();
+}
 
 std::string analysisJson(const AnalysisReport &report)
 {

@@ -8,7 +8,9 @@
 #include "model/AnalysisReport.h"
 #include "model/CircuitParams.h"
 #include "model/Errors.h"
+#include "model/Methods.h"
 #include "model/Runs.h"
+#include "model/StepStudy.h"
 #include "zorvek/Version.h"
 
 #include <QCommandLineOption>
@@ -23,6 +25,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -70,10 +73,9 @@ struct Invocation {
     char *programPath;
 };
 
-// A door: the option that chooses it, the options that only it reads, and
-// what it does. Throws Error for a failure, UsageError for a misuse. A door
-// that paints makes its own application; the others run under a
-// QCoreApplication.
+// A door: the option that chooses it, the options that it reads besides the
+// boxes (an option may be several doors'), and what it does. Throws Error for a failure, UsageError for a misuse. A
+// door that paints makes its own application; the others run under a QCoreApplication.
 struct Door {
     QCommandLineOption option;
     std::vector<QCommandLineOption> ownOptions;
@@ -181,6 +183,57 @@ Signal signalNamed(const std::string &name)
 
 std::string longName(const QCommandLineOption &option) { return "--" + option.names().first().toStdString(); }
 
+bool sameOption(const QCommandLineOption &a, const QCommandLineOption &b) { return a.names() == b.names(); }
+
+// The methods' names in the table's order, parted by between, and by
+// beforeLast before the last: "euler, backward-euler, trapezoid or rk4".
+std::string methodNames(std::string_view between, std::string_view beforeLast)
+{
+    std::string names;
+    for (const MethodInfo &info : kMethods) {
+        if (!names.empty())
+            names += &info == &kMethods.back() ? beforeLast : between;
+        names += info.name;
+    }
+    return names;
+}
+
+// The method that option's value names.
+Method methodOf(const std::string &name, const QCommandLineOption &option)
+{
+    if (const std::optional<Method> method = methodNamed(name))
+        return *method;
+    throw UsageError(longName(option) + " takes " + methodNames(", ", " or ") + ", not '" + name + "'.");
+}
+
+// The methods a comma-separated list names, each once, in its order.
+std::vector<Method> methodList(const std::string &names, const QCommandLineOption &option)
+{
+    std::vector<Method> methods;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t comma = std::min(names.find(',', from), names.size());
+        const std::string name = names.substr(from, comma - from);
+        const Method method = methodOf(name, option);
+        if (std::ranges::find(methods, method) != methods.end())
+            throw UsageError(longName(option) + " names '" + name + "' twice.");
+        methods.push_back(method);
+        if (comma == names.size())
+            return methods;
+        from = comma + 1;
+    }
+}
+
+// The method of a door's run: Euler's, the exercise's own, unless given.
+QCommandLineOption methodOption()
+{
+    return {
+        QStringLiteral("method"),
+        QStringLiteral("With --picture or --csv: the integration method, %1 (default %2).")
+            .arg(QString::fromStdString(methodNames(", ", " or ")), QString::fromUtf8(methodInfo(Method::Euler).name)),
+        QStringLiteral("name"), QString::fromUtf8(methodInfo(Method::Euler).name)};
+}
+
 std::vector<Door> makeDoors()
 {
     std::vector<Door> doors;
@@ -209,17 +262,19 @@ std::vector<Door> makeDoors()
     const QCommandLineOption legend(QStringLiteral("legend"),
                                     QStringLiteral("With --picture: the boxes, the signal and the scale in a corner."));
     const QCommandLineOption exact(QStringLiteral("exact"),
-                                   QStringLiteral("With --picture: the exact solution under the trace, with Euler's "
-                                                  "error."));
+                                   QStringLiteral("With --picture: the exact solution under the trace, with the "
+                                                  "run's error."));
     const QCommandLineOption picture(QStringLiteral("picture"),
                                      QStringLiteral("Run the solver and write the oscilloscope's picture to FILE, as "
                                                     "PNG, SVG or BMP by its extension."),
                                      QStringLiteral("FILE"));
+    const QCommandLineOption method = methodOption();
     doors.push_back({picture,
-                     {signal, gain, shift, legend, exact},
+                     {signal, gain, shift, legend, exact, method},
                      [=](const Invocation &invocation) {
                          const GivenOptions &given = invocation.given;
                          const PictureRequest request{.path = FilePath::fromBytes(given.value(picture)),
+                                                      .method = methodOf(given.value(method), method),
                                                       .signal = signalNamed(given.value(signal)),
                                                       .gainPosition = sliderPosition(given, gain, kGainSlider),
                                                       .shiftPosition = sliderPosition(given, shift, kShiftSlider),
@@ -236,16 +291,36 @@ std::vector<Door> makeDoors()
                                                 "user's decimal separator and ';' between the fields where that is a "
                                                 "comma, ',' elsewhere. Not with --analysis."),
                                  QStringLiteral("file"));
-    doors.push_back({csv, {}, [csv](const Invocation &invocation) {
-                         invocation.runs.integrate(invocation.boxes);
-                         const std::string file = invocation.given.value(csv);
+    doors.push_back({csv, {method}, [csv, method](const Invocation &invocation) {
+                         const GivenOptions &given = invocation.given;
+                         invocation.runs.integrate(invocation.boxes, methodOf(given.value(method), method));
+                         const std::string file = given.value(csv);
                          saveSamplesCsv(file == "-" ? FilePath::standardOutput() : FilePath::fromBytes(file),
                                         *invocation.runs.completed(), invocation.boxes.decimalSeparator());
+                     }});
+
+    const QString everyMethod = QString::fromStdString(methodNames(",", ","));
+    const QCommandLineOption methods(QStringLiteral("methods"),
+                                     QStringLiteral("With --study: the methods studied, in this order, their names "
+                                                    "parted by commas (default %1).")
+                                         .arg(everyMethod),
+                                     QStringLiteral("names"), everyMethod);
+    doors.push_back({QCommandLineOption(QStringLiteral("study"),
+                                        QStringLiteral("Run each method at the step box's step, doubled again and "
+                                                       "again while a run keeps 10 samples, and print its stability "
+                                                       "limit, each run's largest errors and the observed orders as "
+                                                       "one JSON object in SI units; then exit.")),
+                     {methods},
+                     [methods](const Invocation &invocation) {
+                         const std::vector<Method> chosen = methodList(invocation.given.value(methods), methods);
+                         // Without progress to cancel it, the study always completes.
+                         const std::optional<StepStudy> study = studySteps(invocation.boxes, chosen);
+                         writeOut(studyJson(study.value()) + '\n');
                      }});
     return doors;
 }
 
-// The one door the options choose, with none of another door's own options.
+// The one door the options choose, with no option that only other doors read.
 // Throws UsageError when they choose none or several.
 const Door &chosenDoor(const GivenOptions &given, const std::vector<Door> &doors,
                        const std::vector<QCommandLineOption> &boxOptions)
@@ -258,10 +333,22 @@ const Door &chosenDoor(const GivenOptions &given, const std::vector<Door> &doors
             throw UsageError(longName(chosen->option) + " and " + longName(door.option) + " cannot be given together.");
         chosen = &door;
     }
+    // An option of several doors goes with any of them.
     for (const Door &door : doors) {
         for (const QCommandLineOption &option : door.ownOptions) {
-            if (&door != chosen && given.isSet(option))
-                throw UsageError(longName(option) + " goes with " + longName(door.option) + " only.");
+            if (!given.isSet(option))
+                continue;
+            std::string owners;
+            bool chosenOwns = false;
+            for (const Door &owner : doors) {
+                if (std::ranges::none_of(owner.ownOptions,
+                                         [&](const QCommandLineOption &own) { return sameOption(own, option); }))
+                    continue;
+                owners += (owners.empty() ? "" : " or ") + longName(owner.option);
+                chosenOwns = chosenOwns || &owner == chosen;
+            }
+            if (!chosenOwns)
+                throw UsageError(longName(option) + " goes with " + owners + " only.");
         }
     }
     if (chosen)
@@ -290,9 +377,13 @@ std::vector<QCommandLineOption> ourOptions(const std::vector<QCommandLineOption>
                                            const std::vector<Door> &doors)
 {
     std::vector<QCommandLineOption> options = boxOptions;
+    const auto addOnce = [&options](const QCommandLineOption &option) {
+        if (std::ranges::none_of(options, [&](const QCommandLineOption &known) { return sameOption(known, option); }))
+            options.push_back(option);
+    };
     for (const Door &door : doors) {
-        options.push_back(door.option);
-        options.insert(options.end(), door.ownOptions.begin(), door.ownOptions.end());
+        addOnce(door.option);
+        std::ranges::for_each(door.ownOptions, addOnce);
     }
     return options;
 }
@@ -306,7 +397,8 @@ void writeHelp(char *programPath, const std::vector<QCommandLineOption> &options
     const QCoreApplication application(argc, argv.data());
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("The step response of the circuit by explicit Euler. Without options, the windows open."));
+        QStringLiteral("The step response of the circuit by explicit Euler, on the command line by other methods "
+                       "too. Without options, the windows open."));
     parser.addHelpOption();
     parser.addVersionOption();
     for (const QCommandLineOption &option : options)

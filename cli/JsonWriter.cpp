@@ -32,11 +32,10 @@ void JsonWriter::close(char bracket)
     m_openHasValues.pop_back();
 }
 
-void JsonWriter::key(std::string_view name)
+void JsonWriter::appendQuoted(std::string_view text)
 {
-    beforeValue();
     m_text += '"';
-    for (const char c : name) {
+    for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
             m_text += '\\';
@@ -49,8 +48,21 @@ void JsonWriter::key(std::string_view name)
             m_text += c;
         }
     }
-    m_text += "\":";
+    m_text += '"';
+}
+
+void JsonWriter::key(std::string_view name)
+{
+    beforeValue();
+    appendQuoted(name);
+    m_text += ':';
     m_afterKey = true;
+}
+
+void JsonWriter::string(std::string_view text)
+{
+    beforeValue();
+    appendQuoted(text);
 }
 
 void JsonWriter::number(double value)

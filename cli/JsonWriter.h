@@ -28,6 +28,8 @@ public:
     }
     // The key of the next value in the enclosing object, ASCII or UTF-8.
     void key(std::string_view name);
+    // A string value, ASCII or UTF-8.
+    void string(std::string_view text);
     void number(double value);
     void integer(std::int64_t value);
     void boolean(bool value);
@@ -40,6 +42,8 @@ private:
     void close(char bracket);
     // A comma before every value of an object or array but its first.
     void beforeValue();
+    // The text in quotes, with quotes, backslashes and controls escaped.
+    void appendQuoted(std::string_view text);
 
     std::string m_text;
     std::vector<bool> m_openHasValues;

@@ -87,7 +87,7 @@ private:
 void writeScopePicture(Runs &runs, const ParameterSource &boxes, const PictureRequest &request, char *programPath)
 {
     // What the run needs comes first, where a failed allocation throws.
-    runs.integrate(boxes);
+    runs.integrate(boxes, request.method);
     const ScopeInputs inputs = scopeInputsOf(boxes, request.gainPosition, request.shiftPosition, request.signal);
     const auto trace = traceLayer(runs, inputs, request.options, kScopeClientSize.width());
     ensurePaintingRoom();

@@ -1,7 +1,10 @@
 #include "model/Analysis.h"
 #include "model/CircuitParams.h"
 #include "model/ExactComparison.h"
+#include "model/MethodRun.h"
+#include "model/Methods.h"
 #include "model/SampleTable.h"
+#include "model/StepStudy.h"
 #include "model/Transient.h"
 
 #include <QtTest>
@@ -19,7 +22,10 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -133,6 +139,45 @@ QByteArray samplesCsv(const QStringList &pointSeparated, char decimalSeparator)
     return QByteArray::fromStdString(text);
 }
 
+// The CSV text of a run by the method of the boxes these point-separated
+// options fill.
+QByteArray methodSamplesCsv(const QStringList &pointSeparated, char decimalSeparator, Method method)
+{
+    const Run run = makeRun(boxesOf(pointSeparated), method);
+    const SampleTable table(run, std::string(1, decimalSeparator));
+    std::string text;
+    table.appendHeader(text);
+    table.appendRows(text, 0, table.rowCount());
+    return QByteArray::fromStdString(text);
+}
+
+// The columns, of those where the trace and the exact curve dashed over it
+// both show above the note, whose nearest trace pixel and exact pixel are
+// two rows apart or more.
+int columnsOffTheExactCurve(const QImage &picture)
+{
+    constexpr int kAboveTheNote = 280;
+    int off = 0;
+    for (int x = 0; x < picture.width(); ++x) {
+        std::vector<int> trace, exact;
+        for (int y = 0; y < kAboveTheNote; ++y) {
+            const QRgb pixel = picture.pixel(x, y);
+            if (pixel == qRgb(0, 255, 0))
+                trace.push_back(y);
+            else if (pixel == qRgb(255, 96, 255))
+                exact.push_back(y);
+        }
+        if (trace.empty() || exact.empty())
+            continue;
+        int nearest = picture.height();
+        for (const int t : trace)
+            for (const int e : exact)
+                nearest = std::min(nearest, std::abs(t - e));
+        off += nearest >= 2 ? 1 : 0;
+    }
+    return off;
+}
+
 QStringList entriesOf(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -215,6 +260,14 @@ private slots:
     void qtOptionsReachQt();
     void pictureUnderAddressLimits_data();
     void pictureUnderAddressLimits();
+    void methodUsageErrors_data();
+    void methodUsageErrors();
+    void csvByMethod_data();
+    void csvByMethod();
+    void pictureByMethod_data();
+    void pictureByMethod();
+    void studyPrintsEachMethodsRuns_data();
+    void studyPrintsEachMethodsRuns();
 
 private:
     // The least limits at which the program reaches main, and at which it
@@ -350,6 +403,15 @@ void TestCli::failuresExitWithTheirMessage_data()
     QTest::newRow("run with no samples") << QStringList{"--analysis", "--run", "--time", "0.00000001"} << 1
                                          << QByteArray("Analysis time is too short for the integration step: no "
                                                        "samples.\n");
+    QTest::newRow("study of a box with no number")
+        << QStringList{"--study", "--L6", "abc"} << 1 << QByteArray("'abc' is not a valid floating point value.\n");
+    QTest::newRow("study with zero inductance") << QStringList{"--study", "--methods", "rk4", "--L7", "0"} << 1
+                                                << QByteArray("Floating point division by zero.\n");
+    QTest::newRow("study with no samples") << QStringList{"--study", "--time", "0.00000001"} << 1
+                                           << QByteArray("Analysis time is too short for the integration step: no "
+                                                         "samples.\n");
+    QTest::newRow("rk4's run with zero capacitance") << QStringList{"--csv", "-", "--method", "rk4", "--C2", "0"} << 1
+                                                     << QByteArray("Floating point division by zero.\n");
     QTest::newRow("unknown option") << QStringList{"--analysis", "--L9", "1"} << 2 << QByteArray("zorvek: ");
     QTest::newRow("missing value") << QStringList{"--analysis", "--L6"} << 2 << QByteArray("zorvek: ");
     QTest::newRow("box without --analysis") << QStringList{"--L6", "0.2"} << 2 << QByteArray("zorvek: --L6 needs");
@@ -506,9 +568,10 @@ void TestCli::versionAndHelp()
     for (const char *asked : {"--help", "--help-all", "-h", "-hv"}) {
         const Finished help = runProgram({QString::fromLatin1(asked)});
         QCOMPARE(help.exitCode, 0);
-        for (const char *option : {"--analysis", "--run",    "--E1",   "--L6",    "--R3",     "--C2",      "--R4",
-                                   "--L7",       "--R6",     "--I8",   "--step",  "--time",   "--version", "--csv",
-                                   "--picture",  "--signal", "--gain", "--shift", "--legend", "--exact"})
+        for (const char *option :
+             {"--analysis", "--run",   "--E1",     "--L6",    "--R3",      "--C2",    "--R4",      "--L7",
+              "--R6",       "--I8",    "--step",   "--time",  "--version", "--csv",   "--picture", "--signal",
+              "--gain",     "--shift", "--legend", "--exact", "--method",  "--study", "--methods"})
             QVERIFY2(help.out.contains(option), option);
         QVERIFY(help.out.contains("('-':\n                      standard output)"));
     }
@@ -850,6 +913,246 @@ void TestCli::pictureUnderAddressLimits()
     // The least limit found is enough again.
     if (!fromMain && kibibytes == 0)
         QCOMPARE(finished.exitCode, 0);
+}
+
+void TestCli::methodUsageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("message"); // the line before the hint at --help
+    const QByteArray names("takes euler, backward-euler, trapezoid or rk4, not ");
+    QTest::newRow("unknown method") << QStringList{"--csv", "-", "--method", "midpoint"}
+                                    << "--method " + names + "'midpoint'.";
+    QTest::newRow("a method's name in capitals")
+        << QStringList{"--picture", "scope.png", "--method", "RK4"} << "--method " + names + "'RK4'.";
+    QTest::newRow("an unknown method before a bad box")
+        << QStringList{"--csv", "-", "--method", "x", "--L6", "abc"} << "--method " + names + "'x'.";
+    QTest::newRow("method without its name")
+        << QStringList{"--csv", "-", "--method"} << QByteArray("Missing value after '--method'.");
+    QTest::newRow("method with --analysis")
+        << QStringList{"--analysis", "--method", "rk4"} << QByteArray("--method goes with --picture or --csv only.");
+    QTest::newRow("method with --study") << QStringList{"--study", "--method", "rk4"}
+                                         << QByteArray("--method goes with --picture or --csv only.");
+    QTest::newRow("method alone") << QStringList{"--method", "euler"}
+                                  << QByteArray("--method goes with --picture or --csv only.");
+    QTest::newRow("methods with --csv") << QStringList{"--csv", "-", "--methods", "rk4"}
+                                        << QByteArray("--methods goes with --study only.");
+    QTest::newRow("methods alone") << QStringList{"--methods", "rk4"}
+                                   << QByteArray("--methods goes with --study only.");
+    QTest::newRow("an unknown name among the methods")
+        << QStringList{"--study", "--methods", "euler,midpoint,rk4"} << "--methods " + names + "'midpoint'.";
+    QTest::newRow("a name twice") << QStringList{"--study", "--methods", "rk4,euler,rk4"}
+                                  << QByteArray("--methods names 'rk4' twice.");
+    QTest::newRow("no names") << QStringList{"--study", "--methods="} << "--methods " + names + "''.";
+    QTest::newRow("an empty name") << QStringList{"--study", "--methods", "euler,,rk4"} << "--methods " + names + "''.";
+    QTest::newRow("a comma at the end") << QStringList{"--study", "--methods", "euler,"}
+                                        << "--methods " + names + "''.";
+    QTest::newRow("a space after a comma")
+        << QStringList{"--study", "--methods", "euler, rk4"} << "--methods " + names + "' rk4'.";
+    QTest::newRow("study with --csv") << QStringList{"--study", "--csv", "-"}
+                                      << QByteArray("--csv and --study cannot be given together.");
+    QTest::newRow("study with --picture") << QStringList{"--picture", "scope.png", "--study"}
+                                          << QByteArray("--picture and --study cannot be given together.");
+    QTest::newRow("study with --analysis")
+        << QStringList{"--study", "--analysis"} << QByteArray("--analysis and --study cannot be given together.");
+    QTest::newRow("study with a picture's option")
+        << QStringList{"--study", "--exact"} << QByteArray("--exact goes with --picture only.");
+    QTest::newRow("study with --run") << QStringList{"--study", "--run"}
+                                      << QByteArray("--run goes with --analysis only.");
+    QTest::newRow("study with a value") << QStringList{"--study=all"}
+                                        << QByteArray("Unexpected value after '--study'.");
+    QTest::newRow("study with an argument")
+        << QStringList{"--study", "all"} << QByteArray("Unexpected argument 'all'.");
+}
+
+void TestCli::methodUsageErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const Finished finished = runProgram(arguments, QStringLiteral("C.UTF-8"), folder.path());
+    QCOMPARE(finished.exitCode, 2);
+    QCOMPARE(finished.out, QByteArray());
+    QCOMPARE(finished.err, "zorvek: " + message + "\nTry 'zorvek --help' for more information.\n");
+    // Nothing was run, nothing written.
+    QCOMPARE(entriesOf(folder.path()), QStringList());
+}
+
+void TestCli::csvByMethod_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<char>("decimalSeparator");
+    QTest::newRow("trapezoid") << "trapezoid" << QStringList{"--time", "0.01"} << "C.UTF-8" << '.';
+    QTest::newRow("backward Euler at a larger step")
+        << "backward-euler" << QStringList{"--time", "0.1", "--step", "50"} << "C.UTF-8" << '.';
+    QTest::newRow("rk4, Russian locale") << "rk4" << QStringList{"--time", "0,02", "--L6", "0,3"} << "ru_RU.UTF-8"
+                                         << ',';
+    QTest::newRow("Euler by its name") << "euler" << QStringList{"--time", "0.01", "--R6", "12.5"} << "C.UTF-8" << '.';
+}
+
+void TestCli::csvByMethod()
+{
+    QFETCH(QString, method);
+    QFETCH(QStringList, boxes);
+    QFETCH(QString, locale);
+    QFETCH(char, decimalSeparator);
+    const Finished finished = runProgram(QStringList{"--csv", "-", "--method", method} + boxes, locale);
+    QCOMPARE(finished.exitCode, 0);
+    QCOMPARE(finished.err, QByteArray());
+    QStringList pointSeparated = boxes;
+    pointSeparated.replaceInStrings(QStringLiteral(","), QStringLiteral("."));
+    const std::optional<Method> named = methodNamed(method.toStdString());
+    QVERIFY(named);
+    QCOMPARE(finished.out, methodSamplesCsv(pointSeparated, decimalSeparator, *named));
+
+    // Without --method, the exercise's run: Euler's samples, and only Euler's.
+    const Finished unnamed = runProgram(QStringList{"--csv", "-"} + boxes, locale);
+    QCOMPARE(unnamed.exitCode, 0);
+    QCOMPARE(unnamed.out, samplesCsv(pointSeparated, decimalSeparator));
+    QCOMPARE(finished.out == unnamed.out, *named == Method::Euler);
+}
+
+void TestCli::pictureByMethod_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<bool>("followsExact"); // within a row of the exact curve
+    // At 5e-5 s the largest error in IL6 is about 4 mA by Euler and 2 mA by
+    // backward Euler, 8 and 4 rows at the highest gain; 0.13 mA by the
+    // trapezoid rule and 3 uA by rk4, less than a row. Where the curve falls
+    // steeply at the start, any trace lags it by a row or two, each sample
+    // held for 2.5 columns.
+    QTest::newRow("euler") << "euler" << false;
+    QTest::newRow("backward-euler") << "backward-euler" << false;
+    QTest::newRow("trapezoid") << "trapezoid" << true;
+    QTest::newRow("rk4") << "rk4" << true;
+}
+
+void TestCli::pictureByMethod()
+{
+    QFETCH(QString, method);
+    QFETCH(bool, followsExact);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QStringList options{"--exact", "--step", "5000", "--gain", "2000"};
+    const QString named = folder.filePath(QStringLiteral("named.png"));
+    const Finished finished = runProgram(QStringList{"--picture", named, "--method", method} + options);
+    QCOMPARE(finished.exitCode, 0);
+    QCOMPARE(finished.err, QByteArray());
+    const QImage picture = QImage::fromData(readAll(named)).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(picture.size(), QSize(517, 323));
+    const int off = columnsOffTheExactCurve(picture);
+    QVERIFY2(followsExact ? off <= 5 : off >= 12, qPrintable(QString::number(off)));
+
+    // Without --method, Euler's picture to the byte.
+    const QString unnamed = folder.filePath(QStringLiteral("unnamed.png"));
+    QCOMPARE(runProgram(QStringList{"--picture", unnamed} + options).exitCode, 0);
+    QCOMPARE(readAll(named) == readAll(unnamed), method == QLatin1String("euler"));
+}
+
+void TestCli::studyPrintsEachMethodsRuns_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("methods");  // as printed, in their order
+    QTest::addColumn<QList<double>>("orders"); // near which each method's orders lie; empty: unchecked
+    QTest::addColumn<bool>("someDiverge");
+    const QStringList all{"euler", "backward-euler", "trapezoid", "rk4"};
+    QTest::newRow("default circuit, every method")
+        << QStringList{"--study"} << "C.UTF-8" << all << QList<double>{1, 1, 2, 4} << false;
+    QTest::newRow("two methods in the order asked, comma separator")
+        << QStringList{"--study", "--methods", "rk4,backward-euler", "--step", "3", "--time", "0,1", "--L6", "0,3"}
+        << "de_DE.UTF-8" << QStringList{"rk4", "backward-euler"} << QList<double>() << false;
+    // Beyond Euler's limit of 4.4e-7 s, Euler's runs overflow.
+    QTest::newRow("stiff circuit, Euler diverging")
+        << QStringList{"--study", "--C2", "0.001", "--step", "100", "--time", "10"} << "C.UTF-8" << all
+        << QList<double>() << true;
+    // One sample: no run has 10, and without a step the limits are none.
+    QTest::newRow("no step to take") << QStringList{"--study", "--step", "1000000", "--L6", "0"} << "C.UTF-8" << all
+                                     << QList<double>() << false;
+}
+
+void TestCli::studyPrintsEachMethodsRuns()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, locale);
+    QFETCH(QStringList, methods);
+    QFETCH(QList<double>, orders);
+    QFETCH(bool, someDiverge);
+    const Finished finished = runProgram(arguments, locale);
+    QCOMPARE(finished.exitCode, 0);
+    QCOMPARE(finished.err, QByteArray());
+    QVERIFY(finished.out.endsWith('\n') && finished.out.count('\n') == 1);
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(finished.out, &parseError);
+    QVERIFY2(parseError.error == QJsonParseError::NoError, qPrintable(parseError.errorString()));
+    QVERIFY(document.isObject());
+    QCOMPARE(keysOf(document.object()), QStringList{"methods"});
+
+    // The same study of the same boxes, here.
+    QStringList pointSeparated = arguments;
+    pointSeparated.replaceInStrings(QStringLiteral(","), QStringLiteral("."));
+    const BoxTexts boxes = boxesOf(pointSeparated);
+    std::vector<Method> asked;
+    for (const QString &name : methods)
+        asked.push_back(methodNamed(name.toStdString()).value());
+    const std::optional<StepStudy> expected = studySteps(boxes, asked);
+    QVERIFY(expected);
+    const AnalysisInputs inputs = readAnalysisInputs(boxes);
+
+    const QJsonArray printed = document.object()[u"methods"].toArray();
+    QCOMPARE(printed.size(), methods.size());
+    int diverged = 0;
+    for (qsizetype m = 0; m < printed.size(); ++m) {
+        const QJsonObject method = printed[m].toObject();
+        const MethodStudy &study = expected->methods[static_cast<std::size_t>(m)];
+        QCOMPARE(keysOf(method), sorted({"name", "stepLimit", "unbounded", "runs", "order"}));
+        QCOMPARE(method[u"name"].toString(), methods[m]);
+        QVERIFY(study.limit.step ? sameNumber(method[u"stepLimit"], *study.limit.step) : method[u"stepLimit"].isNull());
+        QVERIFY(method[u"unbounded"].isBool());
+        QCOMPARE(method[u"unbounded"].toBool(), study.limit.unbounded);
+
+        const QJsonArray runs = method[u"runs"].toArray();
+        QCOMPARE(runs.size(), qsizetype(study.runs.size()));
+        for (qsizetype j = 0; j < runs.size(); ++j) {
+            const QJsonObject run = runs[j].toObject();
+            const StudyRun &expectedRun = study.runs[static_cast<std::size_t>(j)];
+            const QByteArray where = (methods[m] + QStringLiteral(", j = %1").arg(j)).toUtf8();
+            QCOMPARE(keysOf(run), sorted({"step", "samples", "stable", "maxError", "diverged"}));
+            // From the boxes' own run on, the step doubled each time.
+            QVERIFY2(sameNumber(run[u"step"], std::ldexp(inputs.step, static_cast<int>(j))), where.constData());
+            QVERIFY(run[u"samples"].isDouble());
+            QCOMPARE(run[u"samples"].toInteger(), expectedRun.samples);
+            if (j == 0)
+                QCOMPARE(run[u"samples"].toInteger(), *inputs.samples);
+            QVERIFY(run[u"stable"].isBool() && run[u"diverged"].isBool());
+            QCOMPARE(run[u"stable"].toBool(), expectedRun.stable);
+            QCOMPARE(run[u"diverged"].toBool(), expectedRun.diverged);
+            if (expectedRun.maxError) {
+                QCOMPARE(keysOf(run[u"maxError"].toObject()), kStateKeys);
+                QVERIFY2(sameState(run[u"maxError"].toObject(), *expectedRun.maxError), where.constData());
+            } else {
+                QVERIFY2(run[u"maxError"].isNull(), where.constData());
+            }
+            diverged += expectedRun.diverged ? 1 : 0;
+        }
+
+        const QJsonObject order = method[u"order"].toObject();
+        QCOMPARE(keysOf(order), kStateKeys);
+        for (const SignalInfo &signal : kSignals) {
+            const QJsonValue printedOrder = order[QString::fromUtf8(signal.name)];
+            const std::optional<double> &expectedOrder = signalOf(study.order, signal.signal);
+            QVERIFY(expectedOrder ? sameNumber(printedOrder, *expectedOrder) : printedOrder.isNull());
+            if (!orders.isEmpty())
+                QVERIFY2(
+                    expectedOrder && std::fabs(*expectedOrder - orders[m]) < 0.15,
+                    qPrintable(
+                        methods[m] +
+                        QStringLiteral(" %1: %2").arg(QString::fromUtf8(signal.name)).arg(expectedOrder.value_or(-1))));
+        }
+    }
+    QCOMPARE(diverged > 0, someDiverge);
 }
 
 QTEST_APPLESS_MAIN(TestCli)
