@@ -2,6 +2,7 @@
 
 #include "model/Analysis.h"
 #include "model/Errors.h"
+#include "model/Methods.h"
 #include "model/NumberText.h"
 #include "scope/Palette.h"
 #include "scope/TextBox.h"
@@ -50,17 +51,31 @@ ColumnSample sampleAt(const TraceLayer &trace, int column, int width)
 std::vector<NoteLine> exactSolutionNote(Signal signal, Runs &runs, const std::string &separator)
 {
     std::vector<NoteLine> lines;
+    const Run *run = runs.completed();
+    // The exercise's run is Euler's; another method's, from the command line,
+    // is named.
+    const bool euler = !run || run->method == Method::Euler;
+    const std::string method = run ? std::string(methodInfo(run->method).shownAs) : std::string();
     const Outcome<EulerErrors> *errors = runs.eulerErrors();
     if (errors && *errors) {
-        lines.push_back(
-            {"Погрешность Эйлера: " + formatWithPrefix(signalOf(**errors, signal).max, unitOf(signal), separator),
-             false});
+        lines.push_back({(euler ? std::string("Погрешность Эйлера: ") : "Погрешность (" + method + "): ") +
+                             formatWithPrefix(signalOf(**errors, signal).max, unitOf(signal), separator),
+                         false});
     } else {
         lines.push_back({"Точное решение не определено", false});
     }
+    if (run && !euler) {
+        const CircuitAnalysis analysis = analyseCircuit(run->circuit, run->IntegrationStep);
+        if (analysis.stepLimits &&
+            !(*analysis.stepLimits)[static_cast<std::size_t>(run->method)].admits(run->IntegrationStep)) {
+            lines.push_back({"Шаг больше предела устойчивости", true});
+            lines.push_back({"метода «" + method + "»: расчёт неустойчив.", true});
+        }
+        return lines;
+    }
     // The sentence the analysis window writes, parted at the colon to fit
     // the picture, and the limit in the step box's unit.
-    if (const Run *run = runs.completed()) {
+    if (run) {
         const CircuitAnalysis analysis = analyseCircuit(run->circuit, run->IntegrationStep);
         const auto verdict = stabilityVerdict(analysis);
         if (verdict && !verdict->stable) {
@@ -101,7 +116,10 @@ TextBox legendBox(const ScopeInputs &inputs, const TraceLayer *trace)
     legend.border = kLegendText;
     legend.columns = {textLines({lines.begin(), split}, kLegendText), textLines({split, lines.end()}, kLegendText)};
     if (trace)
-        legend.columns[1].push_back({QStringLiteral("Эйлер"), kTraceGreen, Swatch::Solid});
+        legend.columns[1].push_back({trace->run->method == Method::Euler
+                                         ? QStringLiteral("Эйлер")
+                                         : QString::fromUtf8(methodInfo(trace->run->method).shownAs),
+                                     kTraceGreen, Swatch::Solid});
     if (trace && !trace->exact.empty())
         legend.columns[1].push_back({QStringLiteral("точное решение"), kExactCurve, Swatch::Dashed});
     return legend;

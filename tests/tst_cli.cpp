@@ -1049,6 +1049,16 @@ void TestCli::pictureByMethod()
     const QString unnamed = folder.filePath(QStringLiteral("unnamed.png"));
     QCOMPARE(runProgram(QStringList{"--picture", unnamed} + options).exitCode, 0);
     QCOMPARE(readAll(named) == readAll(unnamed), method == QLatin1String("euler"));
+
+    // The legend and the note name the method whose run the trace is.
+    const QString svg = folder.filePath(QStringLiteral("named.svg"));
+    QCOMPARE(runProgram(QStringList{"--picture", svg, "--method", method, "--legend"} + options).exitCode, 0);
+    const QString text = QString::fromUtf8(readAll(svg));
+    const bool euler = method == QLatin1String("euler");
+    const QString shownAs = QString::fromUtf8(methodInfo(*methodNamed(method.toStdString())).shownAs);
+    QVERIFY(text.contains(euler ? QStringLiteral(">Эйлер<") : QStringLiteral(">%1<").arg(shownAs)));
+    QVERIFY(text.contains(euler ? QStringLiteral("Погрешность Эйлера: ")
+                                : QStringLiteral("Погрешность (%1): ").arg(shownAs)));
 }
 
 void TestCli::studyPrintsEachMethodsRuns_data()
