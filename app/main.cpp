@@ -1,9 +1,11 @@
 #include "cli/CommandLine.h"
+#include "mainwindow/DocumentActions.h"
 #include "mainwindow/Startup.h"
 #include "mainwindow/Unit1.h"
 #include "model/Runs.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
 #include <QLocale>
 #include <QSettings>
@@ -14,8 +16,9 @@ int main(int argc, char *argv[])
     zorvek::prepareProcess();
     // The one owner of the program's runs, for whichever door opens.
     zorvek::Runs runs;
-    if (const auto status = zorvek::cli::run(argc, argv, runs))
-        return *status;
+    const zorvek::cli::NextStep next = zorvek::cli::run(argc, argv, runs);
+    if (next.exitStatus)
+        return *next.exitStatus;
     QApplication application(argc, argv);
     // The program keeps no settings. Qt's file dialog would keep its state in
     // the user's settings, so that state lives in a folder of the session's.
@@ -29,6 +32,8 @@ int main(int argc, char *argv[])
 
     zorvek::createWindows(runs, QLocale::system().decimalPoint());
     Form1->show();
+    if (next.valuesFile)
+        Form1->documents()->openValuesFile(QFile::decodeName(QByteArray::fromStdString(*next.valuesFile)));
     const int status = QApplication::exec();
     zorvek::destroyWindows();
     runs.release();

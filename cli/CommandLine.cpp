@@ -3,6 +3,9 @@
 #include "cli/AnalysisJson.h"
 #include "cli/Options.h"
 #include "cli/PictureCommand.h"
+#include "cli/ReportCommand.h"
+#include "documents/ValuesFile.h"
+#include "documents/VariantsTable.h"
 #include "exports/SampleFile.h"
 #include "files/FilePath.h"
 #include "model/AnalysisReport.h"
@@ -16,6 +19,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QLocale>
 
 #include <algorithm>
@@ -51,15 +55,47 @@ std::vector<QCommandLineOption> makeBoxOptions()
     return options;
 }
 
-// The boxes as the options fill them: a missing option leaves the box's
-// default text, written with the user's separator as the main window does.
-BoxTexts optionBoxes(const GivenOptions &given, const std::vector<QCommandLineOption> &options)
+// Where the boxes' texts come from besides their own options, for every door:
+// a values file, and a variant of a teacher's table.
+struct BoxSources {
+    QCommandLineOption values{QStringLiteral("values"),
+                              QStringLiteral("The boxes from a values file (.zorvek); box options given too override "
+                                             "it."),
+                              QStringLiteral("file")};
+    QCommandLineOption variants{QStringLiteral("variants"),
+                                QStringLiteral("With --variant: the teacher's table of variants, a CSV file."),
+                                QStringLiteral("file")};
+    QCommandLineOption variant{QStringLiteral("variant"),
+                               QStringLiteral("With --variants: the variant whose row fills the boxes it names, over "
+                                              "--values and under the box options."),
+                               QStringLiteral("label")};
+
+    std::vector<QCommandLineOption> all() const { return {values, variants, variant}; }
+};
+
+QString fileNamed(const std::string &bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
+
+// The boxes as the options fill them: the main window's default texts, with
+// the user's separator, then a values file's, then a variant's, then the box
+// options' own.
+BoxTexts optionBoxes(const GivenOptions &given, const std::vector<QCommandLineOption> &options,
+                     const BoxSources &sources)
 {
+    if (given.isSet(sources.variant) != given.isSet(sources.variants))
+        throw UsageError(given.isSet(sources.variant) ? "--variant needs --variants." : "--variants needs --variant.");
     BoxTexts boxes;
     boxes.separator = QLocale::system().decimalPoint().toStdString();
+    for (const Box box : kListingOrder)
+        boxes[box] = defaultBoxText(box, boxes.separator);
+    if (given.isSet(sources.values))
+        readValuesFile(fileNamed(given.value(sources.values)), boxes.separator).applyTo(boxes);
+    if (given.isSet(sources.variants))
+        readVariantsTable(fileNamed(given.value(sources.variants)), boxes.separator)
+            .usable(QString::fromStdString(given.value(sources.variant)))
+            .values.applyTo(boxes);
     for (std::size_t i = 0; i < kListingOrder.size(); ++i) {
-        const Box box = kListingOrder[i];
-        boxes[box] = given.isSet(options[i]) ? given.value(options[i]) : defaultBoxText(box, boxes.separator);
+        if (given.isSet(options[i]))
+            boxes[kListingOrder[i]] = given.value(options[i]);
     }
     return boxes;
 }
@@ -317,6 +353,35 @@ std::vector<Door> makeDoors()
                          const std::optional<StepStudy> study = studySteps(invocation.boxes, chosen);
                          writeOut(studyJson(study.value()) + '\n');
                      }});
+
+    const QCommandLineOption report(QStringLiteral("report"),
+                                    QStringLiteral("Run the solver and write the protocol of the run to FILE as an A4 "
+                                                   "PDF: the values, the schematic, the oscilloscope's picture (with "
+                                                   "the options of --picture) and the analysis."),
+                                    QStringLiteral("FILE"));
+    doors.push_back({report,
+                     {signal, gain, shift, legend, exact},
+                     [=](const Invocation &invocation) {
+                         const GivenOptions &given = invocation.given;
+                         const PictureRequest request{.path = FilePath::fromBytes(given.value(report)),
+                                                      .method = Method::Euler,
+                                                      .signal = signalNamed(given.value(signal)),
+                                                      .gainPosition = sliderPosition(given, gain, kGainSlider),
+                                                      .shiftPosition = sliderPosition(given, shift, kShiftSlider),
+                                                      .options = {.exactSolution = given.isSet(exact),
+                                                                  .legend = given.isSet(legend),
+                                                                  .cursors = {}}};
+                         writeReport(invocation.runs, invocation.boxes, request, invocation.programPath);
+                     },
+                     true});
+
+    const QCommandLineOption saveValues(QStringLiteral("save-values"),
+                                        QStringLiteral("Write the boxes as the options give them to a values file "
+                                                       "(.zorvek), which the windows and --values open."),
+                                        QStringLiteral("FILE"));
+    doors.push_back({saveValues, {}, [saveValues](const Invocation &invocation) {
+                         saveValuesFile(fileNamed(invocation.given.value(saveValues)), invocation.boxes);
+                     }});
     return doors;
 }
 
@@ -373,10 +438,12 @@ struct BuiltInOptions {
 };
 
 // The boxes' options, then each door's with its own, each once.
-std::vector<QCommandLineOption> ourOptions(const std::vector<QCommandLineOption> &boxOptions,
+std::vector<QCommandLineOption> ourOptions(const std::vector<QCommandLineOption> &boxOptions, const BoxSources &sources,
                                            const std::vector<Door> &doors)
 {
     std::vector<QCommandLineOption> options = boxOptions;
+    const std::vector<QCommandLineOption> more = sources.all();
+    options.insert(options.end(), more.begin(), more.end());
     const auto addOnce = [&options](const QCommandLineOption &option) {
         if (std::ranges::none_of(options, [&](const QCommandLineOption &known) { return sameOption(known, option); }))
             options.push_back(option);
@@ -416,7 +483,7 @@ std::string programName(const char *programPath)
 
 } // namespace
 
-std::optional<int> run(int &argc, char *argv[], Runs &runs)
+NextStep run(int &argc, char *argv[], Runs &runs)
 {
     static char fallbackPath[] = "zorvek";
     char *programPath = argc > 0 && argv[0] ? argv[0] : fallbackPath;
@@ -425,8 +492,9 @@ std::optional<int> run(int &argc, char *argv[], Runs &runs)
     try {
         const BuiltInOptions builtIn;
         const std::vector<QCommandLineOption> boxOptions = makeBoxOptions();
+        const BoxSources sources;
         const std::vector<Door> doors = makeDoors();
-        const std::vector<QCommandLineOption> options = ourOptions(boxOptions, doors);
+        const std::vector<QCommandLineOption> options = ourOptions(boxOptions, sources, doors);
         std::vector<QCommandLineOption> known{builtIn.help, builtIn.helpAll, builtIn.version};
         known.insert(known.end(), options.begin(), options.end());
 
@@ -438,40 +506,43 @@ std::optional<int> run(int &argc, char *argv[], Runs &runs)
                             ": no display to open the windows on (DISPLAY and WAYLAND_DISPLAY are not "
                             "set); see '" +
                             program + " --help' for the command line."});
-                return 1;
+                return {1, {}};
             }
-            return std::nullopt;
+            return {std::nullopt, windows->valuesFile};
         }
 
         const GivenOptions given = readOptions(arguments, known);
         // --help-all comes with --help; our options are all ours, so both say the same.
         if (given.isSet(builtIn.help) || given.isSet(builtIn.helpAll)) {
             writeHelp(programPath, options);
-            return 0;
+            return {0, {}};
         }
         if (given.isSet(builtIn.version)) {
             writeOut(program + ' ' + zorvek::kVersion + '\n');
-            return 0;
+            return {0, {}};
         }
         if (!given.positional().empty())
             throw UsageError("Unexpected argument '" + given.positional().front() + "'.");
 
-        const Door &door = chosenDoor(given, doors, boxOptions);
-        const BoxTexts boxes = optionBoxes(given, boxOptions);
+        std::vector<QCommandLineOption> boxesOptions = boxOptions;
+        const std::vector<QCommandLineOption> more = sources.all();
+        boxesOptions.insert(boxesOptions.end(), more.begin(), more.end());
+        const Door &door = chosenDoor(given, doors, boxesOptions);
+        const BoxTexts boxes = optionBoxes(given, boxOptions, sources);
         int qtArgc = 1;
         std::array<char *, 2> qtArgv{programPath, nullptr};
         const std::unique_ptr<QCoreApplication> application =
             door.paints ? nullptr : std::make_unique<QCoreApplication>(qtArgc, qtArgv.data());
         door.enter({given, boxes, runs, programPath});
-        return 0;
+        return {0, {}};
     } catch (const UsageError &error) {
         writeError({program + ": " + error.message(), "Try '" + program + " --help' for more information."});
-        return 2;
+        return {2, {}};
     } catch (...) {
         // As the error box would show it.
         writeError({withClosingPeriod(failureText(std::current_exception()))});
     }
-    return 1;
+    return {1, {}};
 }
 
 } // namespace zorvek::cli

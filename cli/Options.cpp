@@ -1,5 +1,6 @@
 #include "cli/Options.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string_view>
@@ -41,6 +42,18 @@ struct QtArgument {
     bool takesNext = false; // its value is the next argument
     std::string_view shown; // the option as typed, without an attached value
 };
+
+// A values file to open the windows with: a name ending in ".zorvek", in
+// any case, that is no option.
+bool isValuesFileName(std::string_view argument)
+{
+    constexpr std::string_view kSuffix = ".zorvek";
+    if (argument.size() <= kSuffix.size() || argument.front() == '-')
+        return false;
+    const std::string_view suffix = argument.substr(argument.size() - kSuffix.size());
+    return std::equal(suffix.begin(), suffix.end(), kSuffix.begin(),
+                      [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; });
+}
 
 std::optional<QtArgument> qtArgumentOf(std::string_view argument)
 {
@@ -180,9 +193,14 @@ std::optional<WindowsArguments> windowsArguments(std::span<char *const> argument
 {
     WindowsArguments windows;
     for (std::size_t at = 0; at < arguments.size(); ++at) {
-        const auto qt = qtArgumentOf(arguments[at]);
-        if (!qt)
-            return std::nullopt;
+        const std::string_view argument(arguments[at]);
+        const auto qt = qtArgumentOf(argument);
+        if (!qt) {
+            if (windows.valuesFile || !isValuesFileName(argument))
+                return std::nullopt;
+            windows.valuesFile = std::string(argument);
+            continue;
+        }
         windows.choosePlatformOrDisplay =
             windows.choosePlatformOrDisplay || qt->option->name == "platform" || qt->option->name == "display";
         if (qt->takesNext)

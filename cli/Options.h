@@ -56,15 +56,16 @@ GivenOptions readOptions(std::span<char *const> arguments, const std::vector<QCo
 // What the arguments ask of the windows when every one of them is one of
 // Qt's own options, with its value, which the windows hand on to Qt:
 // -platform, -style, -display, -geometry and the rest that QGuiApplication
-// and QApplication take, with one dash or two. No arguments at all are Qt's
-// too.
+// and QApplication take, with one dash or two; or, once, a values file whose
+// name ends in ".zorvek". No arguments at all are the windows' too.
 struct WindowsArguments {
     bool choosePlatformOrDisplay = false;
+    std::optional<std::string> valuesFile; // its name's bytes
 };
 
-// The windows' arguments, or nothing when any argument is not one of Qt's
-// options. Throws UsageError for such an option without its value, as
-// readOptions does.
+// The windows' arguments, or nothing when any argument is neither one of
+// Qt's options nor the one values file. Throws UsageError for such an option
+// without its value, as readOptions does.
 std::optional<WindowsArguments> windowsArguments(std::span<char *const> arguments,
                                                  const std::vector<QCommandLineOption> &options);
 

@@ -1,88 +1,14 @@
 #include "cli/PictureCommand.h"
 
+#include "cli/Offscreen.h"
 #include "exports/PictureFile.h"
 #include "model/Errors.h"
 #include "scope/Faces.h"
 #include "scope/ScopePicture.h"
 
-#include <QDir>
-#include <QFile>
-#include <QGuiApplication>
 #include <QPainter>
 
-#include <array>
-#include <cstdlib>
-#include <memory>
-#include <string>
-
-#include <sys/mman.h>
-
 namespace zorvek::cli {
-namespace {
-
-// More than Qt's platform plugin, its fonts, painting and encoding any of the
-// pictures take together, a few megabytes. Deep in those, a failed allocation
-// ends the process rather than throwing (a null paint engine, fontconfig's
-// parser, the SVG engine, a painter's destructor), so the room is made sure of
-// before any of it starts.
-constexpr std::size_t kPaintingRoom = std::size_t{64} << 20;
-
-// Throws OutOfMemoryError unless kPaintingRoom of address space is free; it
-// is reserved, not used, and given back at once.
-void ensurePaintingRoom()
-{
-    void *room = mmap(nullptr, kPaintingRoom, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (room == MAP_FAILED)
-        throw OutOfMemoryError();
-    munmap(room, kPaintingRoom);
-}
-
-// A runtime folder of the process's own (mode 0700) while it lives, where the
-// session gives none: Qt would otherwise warn on standard error and make one
-// in the temporary folder that stays.
-class RuntimeFolder {
-public:
-    RuntimeFolder()
-    {
-        if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
-            return;
-        std::string folder = QFile::encodeName(QDir::tempPath()).toStdString() + "/zorvek-runtime-XXXXXX";
-        if (!mkdtemp(folder.data()))
-            return;
-        m_folder = QFile::decodeName(folder.c_str());
-        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(folder));
-    }
-    RuntimeFolder(const RuntimeFolder &) = delete;
-    RuntimeFolder &operator=(const RuntimeFolder &) = delete;
-    ~RuntimeFolder()
-    {
-        if (m_folder.isEmpty())
-            return;
-        qunsetenv("XDG_RUNTIME_DIR");
-        QDir(m_folder).removeRecursively();
-    }
-
-private:
-    QString m_folder;
-};
-
-// Qt's offscreen platform: fonts and painting without a display.
-class OffscreenApplication {
-public:
-    explicit OffscreenApplication(char *programPath) : m_argv{programPath, nullptr}
-    {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        m_application = std::make_unique<QGuiApplication>(m_argc, m_argv.data());
-    }
-
-private:
-    RuntimeFolder m_runtimeFolder; // outlives the application
-    int m_argc = 1;
-    std::array<char *, 2> m_argv;
-    std::unique_ptr<QGuiApplication> m_application;
-};
-
-} // namespace
 
 void writeScopePicture(Runs &runs, const ParameterSource &boxes, const PictureRequest &request, char *programPath)
 {

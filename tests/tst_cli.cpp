@@ -268,6 +268,8 @@ private slots:
     void pictureByMethod();
     void studyPrintsEachMethodsRuns_data();
     void studyPrintsEachMethodsRuns();
+    void boxesFromValuesAndVariants();
+    void writesTheReport();
 
 private:
     // The least limits at which the program reaches main, and at which it
@@ -407,6 +409,17 @@ void TestCli::failuresExitWithTheirMessage_data()
         << QStringList{"--study", "--L6", "abc"} << 1 << QByteArray("'abc' is not a valid floating point value.\n");
     QTest::newRow("study with zero inductance") << QStringList{"--study", "--methods", "rk4", "--L7", "0"} << 1
                                                 << QByteArray("Floating point division by zero.\n");
+    QTest::newRow("a variant without its table")
+        << QStringList{"--analysis", "--variant", "3"} << 2 << QByteArray("zorvek: --variant needs --variants.\n");
+    QTest::newRow("a table without its variant")
+        << QStringList{"--analysis", "--variants", "t.csv"} << 2 << QByteArray("zorvek: --variants needs --variant.\n");
+    QTest::newRow("values with nothing to do")
+        << QStringList{"--values", "a.zorvek"} << 2 << QByteArray("zorvek: --values needs --analysis or ");
+    QTest::newRow("two values files") << QStringList{"a.zorvek", "b.zorvek"} << 2
+                                      << QByteArray("zorvek: Unexpected argument 'a.zorvek'.\n");
+    QTest::newRow("a values file that is not there")
+        << QStringList{"--analysis", "--values", "nowhere.zorvek"} << 1
+        << QByteArray("Не удалось открыть файл значений «nowhere.zorvek»: ");
     QTest::newRow("study with no samples") << QStringList{"--study", "--time", "0.00000001"} << 1
                                            << QByteArray("Analysis time is too short for the integration step: no "
                                                          "samples.\n");
@@ -460,8 +473,10 @@ void TestCli::failuresExitWithTheirMessage()
     const Finished finished = runProgram(arguments);
     QCOMPARE(finished.exitCode, exitCode);
     QCOMPARE(finished.out, QByteArray());
-    if (exitCode == 1)
+    if (exitCode == 1 && message.endsWith('\n'))
         QCOMPARE(finished.err, message);
+    else if (exitCode == 1)
+        QVERIFY2(finished.err.startsWith(message) && finished.err.endsWith(".\n"), finished.err.constData());
     else
         QVERIFY2(finished.err.startsWith(message) && finished.err.contains("--help"), finished.err.constData());
     QCOMPARE(finished.leftInTemporaryFolder, QStringList());
@@ -569,11 +584,13 @@ void TestCli::versionAndHelp()
         const Finished help = runProgram({QString::fromLatin1(asked)});
         QCOMPARE(help.exitCode, 0);
         for (const char *option :
-             {"--analysis", "--run",   "--E1",     "--L6",    "--R3",      "--C2",    "--R4",      "--L7",
-              "--R6",       "--I8",    "--step",   "--time",  "--version", "--csv",   "--picture", "--signal",
-              "--gain",     "--shift", "--legend", "--exact", "--method",  "--study", "--methods"})
+             {"--analysis", "--run",     "--E1",     "--L6",          "--R3",     "--C2",       "--R4",
+              "--L7",       "--R6",      "--I8",     "--step",        "--time",   "--version",  "--csv",
+              "--picture",  "--signal",  "--gain",   "--shift",       "--legend", "--exact",    "--method",
+              "--study",    "--methods", "--report", "--save-values", "--values", "--variants", "--variant"})
             QVERIFY2(help.out.contains(option), option);
-        QVERIFY(help.out.contains("('-':\n                      standard output)"));
+        QVERIFY(
+            QString::fromUtf8(help.out).contains(QRegularExpression(QStringLiteral("\\('-':\\s+standard output\\)"))));
     }
 }
 
@@ -806,6 +823,8 @@ void TestCli::windowsNeedADisplay_data()
     QTest::newRow("Qt's -style") << QStringList{"-style", "fusion"};
     QTest::newRow("Qt's --geometry") << QStringList{"--geometry", "300x200"};
     QTest::newRow("Qt's -reverse and -stylesheet=") << QStringList{"-reverse", "-stylesheet=a.qss"};
+    QTest::newRow("a values file") << QStringList{"work.zorvek"};
+    QTest::newRow("a values file after Qt's -style") << QStringList{"-style", "fusion", "Work.ZORVEK"};
 }
 
 void TestCli::windowsNeedADisplay()
@@ -955,7 +974,7 @@ void TestCli::methodUsageErrors_data()
     QTest::newRow("study with --analysis")
         << QStringList{"--study", "--analysis"} << QByteArray("--analysis and --study cannot be given together.");
     QTest::newRow("study with a picture's option")
-        << QStringList{"--study", "--exact"} << QByteArray("--exact goes with --picture only.");
+        << QStringList{"--study", "--exact"} << QByteArray("--exact goes with --picture or --report only.");
     QTest::newRow("study with --run") << QStringList{"--study", "--run"}
                                       << QByteArray("--run goes with --analysis only.");
     QTest::newRow("study with a value") << QStringList{"--study=all"}
@@ -1163,6 +1182,70 @@ void TestCli::studyPrintsEachMethodsRuns()
         }
     }
     QCOMPARE(diverged > 0, someDiverge);
+}
+
+void TestCli::boxesFromValuesAndVariants()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString values = folder.filePath(QStringLiteral("work.zorvek"));
+    // Written from options under a comma locale, read under a point one.
+    const Finished saved = runProgram({"--save-values", values, "--E1", "45", "--L6", "0,3", "--step", "2"},
+                                      QStringLiteral("ru_RU.UTF-8"));
+    QCOMPARE(saved.exitCode, 0);
+    QCOMPARE(saved.err, QByteArray());
+    const QJsonObject file = QJsonDocument::fromJson(readAll(values)).object();
+    QCOMPARE(file[u"boxes"][u"L6"].toString(), QStringLiteral("0.3"));
+
+    const auto analysis = [](const QStringList &arguments) {
+        const Finished finished = runProgram(QStringList{"--analysis"} + arguments);
+        return finished.exitCode == 0 ? finished.out : finished.err;
+    };
+    const QByteArray byOptions = analysis({"--E1", "45", "--L6", "0.3", "--step", "2"});
+    QCOMPARE(analysis({"--values", values}), byOptions);
+    // A box option given too overrides the file.
+    QCOMPARE(analysis({"--values", values, "--E1", "30"}), analysis({"--L6", "0.3", "--step", "2"}));
+
+    // The teacher's table, as a spreadsheet under a comma locale saves it:
+    // the variant's row over the file, the box options over both.
+    const QString table = folder.filePath(QStringLiteral("variants.csv"));
+    QFile csv(table);
+    QVERIFY(csv.open(QIODevice::WriteOnly));
+    csv.write("\xEF\xBB\xBFВариант;E1;C2\n3;60;0,25\n4;abc;1\n");
+    csv.close();
+    QCOMPARE(analysis({"--values", values, "--variants", table, "--variant", "3"}),
+             analysis({"--E1", "60", "--C2", "0.25", "--L6", "0.3", "--step", "2"}));
+    QCOMPARE(analysis({"--variants", table, "--variant", "3", "--C2", "0.5"}), analysis({"--E1", "60"}));
+    // A row the boxes refuse, or no such row: the file's message, exit 1.
+    for (const char *variant : {"4", "9"}) {
+        const Finished refused = runProgram({"--analysis", "--variants", table, "--variant", variant});
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.err.contains("variants.csv"), refused.err.constData());
+    }
+}
+
+void TestCli::writesTheReport()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString pdf = folder.filePath(QStringLiteral("protocol.pdf"));
+    const Finished finished = runProgram({"--report", pdf, "--E1", "45", "--legend", "--signal", "UC2"});
+    QCOMPARE(finished.exitCode, 0);
+    QCOMPARE(finished.err, QByteArray());
+    QProcess info;
+    info.start(QStringLiteral(ZORVEK_PDFINFO), {pdf});
+    QVERIFY(info.waitForFinished(60'000) && info.exitCode() == 0);
+    QVERIFY(info.readAllStandardOutput().contains("(A4)"));
+    QProcess text;
+    text.start(QStringLiteral(ZORVEK_PDFTOTEXT), {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(60'000) && text.exitCode() == 0);
+    const QString shown = QString::fromUtf8(text.readAllStandardOutput());
+    for (const QString &line :
+         {QStringLiteral("Протокол расчёта переходного процесса"), QStringLiteral("\nE1 45 В\n"),
+          QStringLiteral("\nE1 = 45 В\n"), QStringLiteral("напряжение на C2"), QStringLiteral("4. Анализ цепи")})
+        QVERIFY2(shown.contains(line), qPrintable(line + "\n---\n" + shown));
+    // The protocol is of the exercise's own run: no other method.
+    QCOMPARE(runProgram({"--report", pdf, "--method", "rk4"}).exitCode, 2);
 }
 
 QTEST_APPLESS_MAIN(TestCli)
