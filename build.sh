@@ -19,7 +19,7 @@ esac
 # where it computes with it.
 packages=(cmake make g++ pkg-config qt6-base-dev qt6-svg-dev qt6-translations-l10n libeigen3-dev libgl-dev libmpfr-dev fonts-liberation fonts-dejavu-core)
 if [ "$mode" = test ]; then
-    packages+=(xvfb xauth xdotool x11-utils openbox imagemagick clang-format clang-tidy cppcheck clang-14 libclang-rt-14-dev appstream desktop-file-utils lintian dpkg-dev shared-mime-info poppler-utils)
+    packages+=(xvfb xauth xdotool x11-utils openbox imagemagick librsvg2-bin clang-format clang-tidy cppcheck clang-14 libclang-rt-14-dev appstream desktop-file-utils lintian dpkg-dev shared-mime-info poppler-utils)
     # The model cross-built for 64-bit ARM and run under qemu.
     if [ "$(uname -m)" = x86_64 ]; then
         packages+=(g++-aarch64-linux-gnu qemu-user libmpfr-dev:arm64)

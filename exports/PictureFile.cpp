@@ -1,12 +1,11 @@
 #include "exports/PictureFile.h"
 
+#include "exports/SvgPicture.h"
 #include "files/BmpFile.h"
 #include "files/SaveFile.h"
 #include "model/Errors.h"
 
 #include <QBuffer>
-#include <QPainter>
-#include <QSvgGenerator>
 
 #include <new>
 #include <string>
@@ -23,30 +22,6 @@ QByteArray pngOf(const QImage &raster)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (!raster.save(&buffer, "PNG"))
-        throw OutOfMemoryError();
-    return bytes;
-}
-
-QByteArray svgOf(QSize logicalSize, const std::function<void(QPainter &)> &paint)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QSvgGenerator svg;
-    svg.setOutputDevice(&buffer);
-    // Its size is written in millimetres: at 96 dots per inch, as
-    // browsers and drawing programs count, a pixel stays a pixel.
-    svg.setResolution(96);
-    svg.setSize(logicalSize);
-    svg.setViewBox(QRect(QPoint(0, 0), logicalSize));
-    svg.setTitle(QStringLiteral("Осциллограф"));
-    svg.setDescription(QStringLiteral("Zorvek"));
-    QPainter painter;
-    if (!painter.begin(&svg))
-        throw OutOfMemoryError();
-    paint(painter);
-    // The generator writes the whole document when the painting ends.
-    if (!painter.end())
         throw OutOfMemoryError();
     return bytes;
 }
@@ -81,7 +56,10 @@ void savePicture(const FilePath &path, const QImage &raster, QSize logicalSize,
         if (*format == PictureFormat::Bmp)
             saveBmp(raster, path);
         else
-            saveFile(*format == PictureFormat::Png ? pngOf(raster) : svgOf(logicalSize, paint), path);
+            saveFile(*format == PictureFormat::Png
+                         ? pngOf(raster)
+                         : svgPicture(logicalSize, QStringLiteral("Осциллограф"), QStringLiteral("Zorvek"), paint),
+                     path);
     } catch (const std::bad_alloc &) {
         throw OutOfMemoryError();
     }

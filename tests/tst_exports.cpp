@@ -1,24 +1,35 @@
+#include "exports/PictureFile.h"
 #include "exports/SampleFile.h"
 #include "files/BmpFile.h"
 #include "files/FilePath.h"
 #include "files/SaveFile.h"
 #include "model/CircuitParams.h"
 #include "model/Errors.h"
+#include "model/Runs.h"
 #include "model/SampleTable.h"
 #include "model/Transient.h"
+#include "scope/Faces.h"
+#include "scope/ScopePicture.h"
 #include "tests/Fixtures.h"
 
 #include <QtTest>
 
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -119,7 +130,121 @@ enum class Target {
     OthersFile
 };
 
+// A drawing on any painter, as a row of a table.
+using Drawing = std::function<void(QPainter &)>;
+
+// A text element of an SVG document: its characters and its font's families.
+struct SvgText {
+    QString text;
+    QStringList families;
+};
+
+// The document's text elements, and the parser's complaint if any.
+struct SvgTexts {
+    QList<SvgText> texts;
+    QString error;
+};
+
+SvgTexts svgTextsOf(const QByteArray &svg)
+{
+    SvgTexts read;
+    QXmlStreamReader xml(svg);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("text"))
+            continue;
+        SvgText text;
+        for (const QString &family : xml.attributes().value(QLatin1String("font-family")).toString().split(u','))
+            text.families.append(family.trimmed());
+        text.text = xml.readElementText();
+        read.texts.append(text);
+    }
+    if (xml.hasError())
+        read.error = xml.errorString();
+    return read;
+}
+
+QStringList contentsOf(const QList<SvgText> &texts)
+{
+    QStringList contents;
+    for (const SvgText &text : texts)
+        contents.append(text.text);
+    return contents;
+}
+
+// The drawing saved as PNG and as SVG, as the windows and the command line
+// save a picture: the PNG from a raster it was painted on first.
+struct SavedPicture {
+    QImage png;
+    QByteArray svg;
+    QString svgPath;
+};
+
+SavedPicture saveAsPngAndSvg(const QTemporaryDir &folder, QSize size, const Drawing &paint)
+{
+    QImage raster(size, QImage::Format_RGB32);
+    raster.fill(Qt::black);
+    {
+        QPainter painter(&raster);
+        paint(painter);
+    }
+    SavedPicture saved;
+    const QString png = folder.filePath(QStringLiteral("picture.png"));
+    saved.svgPath = folder.filePath(QStringLiteral("picture.svg"));
+    savePicture(png, raster, size, paint);
+    savePicture(saved.svgPath, raster, size, paint);
+    saved.png = QImage(png).convertToFormat(QImage::Format_RGB32);
+    saved.svg = readAll(saved.svgPath);
+    return saved;
+}
+
+// What librsvg draws of the document at its own size over black, as a
+// viewer shows it; a null image where rsvg-convert fails.
+QImage drawnByLibrsvg(const QString &svgPath)
+{
+    QProcess rsvg;
+    rsvg.start(QStringLiteral(ZORVEK_RSVG_CONVERT), {QStringLiteral("--background-color"), QStringLiteral("black"),
+                                                     QStringLiteral("--format"), QStringLiteral("png"), svgPath});
+    if (!rsvg.waitForFinished(60'000) || rsvg.exitStatus() != QProcess::NormalExit || rsvg.exitCode() != 0)
+        return {};
+    return QImage::fromData(rsvg.readAllStandardOutput()).convertToFormat(QImage::Format_RGB32);
+}
+
+// The pixels of a that differ by more than threshold in a colour from
+// every pixel within one of them in b, and those of b likewise: what is
+// left once anti-aliasing and a glyph placed part of a pixel aside are
+// allowed for.
+int unmatchedPixels(const QImage &a, const QImage &b, int threshold)
+{
+    const auto unmatched = [threshold](const QImage &from, const QImage &to) {
+        int count = 0;
+        for (int y = 0; y < from.height(); ++y) {
+            for (int x = 0; x < from.width(); ++x) {
+                const QRgb p = from.pixel(x, y);
+                bool matched = false;
+                for (int dy = -1; dy <= 1 && !matched; ++dy) {
+                    for (int dx = -1; dx <= 1 && !matched; ++dx) {
+                        if (!to.valid(x + dx, y + dy))
+                            continue;
+                        const QRgb q = to.pixel(x + dx, y + dy);
+                        matched = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                            std::abs(qBlue(p) - qBlue(q))}) <= threshold;
+                    }
+                }
+                count += matched ? 0 : 1;
+            }
+        }
+        return count;
+    };
+    return unmatched(a, b) + unmatched(b, a);
+}
+
+// More than anti-aliasing's half tones apart.
+constexpr int kColourThreshold = 96;
+
 } // namespace
+
+Q_DECLARE_METATYPE(Drawing)
+Q_DECLARE_METATYPE(zorvek::Signal)
 
 class TestExports : public QObject {
     Q_OBJECT
@@ -136,6 +261,10 @@ private slots:
     void takesOnlyACompletedRun();
     void hostileTargets_data();
     void hostileTargets();
+    void svgDrawsAsThePng_data();
+    void svgDrawsAsThePng();
+    void svgShapesAsTheRaster_data();
+    void svgShapesAsTheRaster();
 };
 
 void TestExports::readsBackBitForBit_data()
@@ -472,5 +601,194 @@ void TestExports::hostileTargets()
         close(socketFd);
 }
 
-QTEST_APPLESS_MAIN(TestExports)
+void TestExports::svgDrawsAsThePng_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("e1");
+    QTest::addColumn<Signal>("signal");
+    QTest::addColumn<bool>("traced");
+    QTest::newRow("the legend, the exact curve, its note and the cursors") << "5000"
+                                                                           << "30" << Signal::IL6 << true;
+    QTest::newRow("the voltage, under the verdict on an unstable step") << "20000"
+                                                                        << "30" << Signal::UC2 << true;
+    QTest::newRow("no run, a box holding controls and markup") << "1"
+                                                               << "3\x01\x1b<&>\"" << Signal::IL7 << false;
+}
+
+void TestExports::svgDrawsAsThePng()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, e1);
+    QFETCH(Signal, signal);
+    QFETCH(bool, traced);
+    BoxTexts boxes;
+    boxes[Box::Step] = step.toStdString();
+    boxes[Box::E1] = e1.toStdString();
+    Runs runs;
+    try {
+        runs.integrate(boxes);
+    } catch (const Error &) {
+        // The picture after a failed run: the graticule, the legend and a readout without a trace.
+    }
+    const QSize size = kScopeClientSize;
+    const ScopeInputs inputs = scopeInputsOf(boxes, 1000, 50, signal);
+    ScopeOptions options;
+    options.exactSolution = true;
+    options.legend = true;
+    options.cursors = startingCursors(size.width());
+    const auto trace = traceLayer(runs, inputs, options, size.width());
+    QCOMPARE(trace.has_value(), traced);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const SavedPicture saved = saveAsPngAndSvg(folder, size, [&](QPainter &painter) {
+        painter.setFont(scopeFont());
+        paintScopePicture(painter, size, inputs, options, trace);
+    });
+
+    // Each line of the legend, the readout and the note is one text element
+    // that holds all of it, the characters XML cannot hold replaced.
+    const SvgTexts read = svgTextsOf(saved.svg);
+    QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+    std::vector<std::string> lines = legendLines(inputs);
+    const std::vector<std::string> readout =
+        cursorReadoutLines(*options.cursors, trace ? &*trace : nullptr, size.width(), inputs);
+    lines.insert(lines.end(), readout.begin(), readout.end());
+    if (trace) {
+        const std::vector<std::string> exact = cursorExactLines(*options.cursors, *trace, size.width(), inputs);
+        lines.insert(lines.end(), exact.begin(), exact.end());
+        for (const NoteLine &line : trace->note)
+            lines.push_back(line.text);
+        // Above the limit, the verdict and the limit follow Euler's error.
+        QVERIFY(trace->note.size() >= (signal == Signal::UC2 ? 4U : 1U));
+    }
+    const QStringList contents = contentsOf(read.texts);
+    for (QString line : asList(lines)) {
+        for (QChar &c : line)
+            c = c.unicode() < 0x20 ? QChar(QChar::ReplacementCharacter) : c;
+        QVERIFY2(contents.contains(line), qPrintable(line + QStringLiteral("\n in: ") + contents.join(u'|')));
+    }
+    // The picture's faces, then a generic family, where any viewer has a
+    // face; and among the faces one that is installed here.
+    for (const SvgText &text : read.texts) {
+        QCOMPARE(text.families, scopeFont().families() << QStringLiteral("sans-serif"));
+        QVERIFY(std::any_of(text.families.begin() + 1, text.families.end() - 1, QFontDatabase::hasFamily));
+    }
+
+    // Drawn by librsvg, the document shows what the PNG shows.
+    const QImage drawn = drawnByLibrsvg(saved.svgPath);
+    QVERIFY2(!drawn.isNull(), "rsvg-convert drew nothing: is librsvg2-bin installed?");
+    QCOMPARE(drawn.size(), size);
+    // Left apart: the glyphs' edges, and the exact curve's dashes, which a
+    // viewer measures along the curve and QPainter along its columns.
+    const int unmatched = unmatchedPixels(saved.png, drawn, kColourThreshold);
+    QVERIFY2(unmatched < size.width() * size.height() / 120, qPrintable(QString::number(unmatched)));
+}
+
+void TestExports::svgShapesAsTheRaster_data()
+{
+    QTest::addColumn<Drawing>("drawing");
+    QTest::addColumn<QStringList>("texts"); // the document's text elements
+    QTest::addColumn<int>("unmatched");     // pixels the glyphs' edges may leave apart
+    QTest::newRow("lines of one and two pixels, flat and square ends") << Drawing([](QPainter &p) {
+        p.setPen(QPen(Qt::white, 1, Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(QPoint(4, 4), QPoint(40, 4));
+        p.drawLine(QPoint(6, 8), QPoint(6, 40));
+        p.drawLine(QPoint(24, 26), QPoint(60, 44));
+        p.setPen(QPen(Qt::yellow, 2, Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(QPoint(10, 12), QPoint(90, 12));
+        p.drawLine(QPoint(12, 16), QPoint(12, 44));
+        p.setPen(QPen(Qt::cyan, 1));
+        p.drawLine(QPoint(20, 20), QPoint(100, 20));
+        p.drawLine(QPoint(20, 24), QPoint(20, 44));
+    }) << QStringList() << 0;
+    QTest::newRow("dashes from an offset, level and upright") << Drawing([](QPainter &p) {
+        QPen pen(QColor(255, 96, 255), 1, Qt::SolidLine, Qt::FlatCap);
+        pen.setDashPattern({3, 3});
+        pen.setDashOffset(3);
+        p.setPen(pen);
+        p.drawLine(QPoint(2, 10), QPoint(120, 10));
+        p.setPen(QPen(Qt::cyan, 1, Qt::DashLine, Qt::FlatCap));
+        p.drawLine(QPoint(30, 3), QPoint(30, 45));
+    }) << QStringList() << 0;
+    QTest::newRow("a framed box of translucent black over lines") << Drawing([](QPainter &p) {
+        p.setPen(QPen(Qt::green, 1, Qt::SolidLine, Qt::FlatCap));
+        for (int y = 2; y < 48; y += 4)
+            p.drawLine(QPoint(0, y), QPoint(128, y));
+        const QRect box(8, 8, 60, 30);
+        p.fillRect(box, QColor(0, 0, 0, 176));
+        p.setPen(QPen(QColor(224, 224, 224), 1));
+        p.drawRect(box.adjusted(0, 0, -1, -1));
+    }) << QStringList() << 0;
+    QTest::newRow("a stepped polyline and its first point") << Drawing([](QPainter &p) {
+        QPolygon points;
+        for (int c = 0; c < 100; ++c)
+            points << QPoint(10 + c, 24 + static_cast<int>(std::lround(18 * std::sin(c / 9.0))));
+        p.setPen(QPen(Qt::green, 1, Qt::SolidLine, Qt::FlatCap));
+        p.drawPolyline(points);
+        p.setPen(QPen(Qt::red, 1, Qt::SolidLine, Qt::FlatCap));
+        p.drawPoint(QPoint(4, 4));
+    }) << QStringList() << 0;
+    QTest::newRow("curves, antialiased, filled and stroked") << Drawing([](QPainter &p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(QColor(200, 40, 40));
+        p.setPen(QPen(Qt::white, 1.5));
+        p.drawEllipse(QRectF(8, 6, 40, 34));
+        QPainterPath wave(QPointF(56, 40));
+        wave.cubicTo(QPointF(70, 0), QPointF(90, 48), QPointF(120, 8));
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor(96, 224, 255), 3, Qt::SolidLine, Qt::RoundCap));
+        p.drawPath(wave);
+    }) << QStringList() << 0;
+    QTest::newRow("clipped, moved and scaled") << Drawing([](QPainter &p) {
+        p.setClipRect(QRect(8, 8, 60, 30));
+        p.translate(4, 2);
+        p.scale(2, 2);
+        p.fillRect(QRectF(0, 0, 20, 20), QColor(40, 40, 255));
+        p.setPen(QPen(Qt::white, 1));
+        p.drawLine(QPointF(0, 6), QPointF(60, 6));
+        p.setClipping(false);
+        p.drawLine(QPointF(0, 20), QPointF(60, 20));
+    }) << QStringList() << 0;
+    QTest::newRow("an image") << Drawing([](QPainter &p) {
+        QImage image(32, 24, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, qRgb(x * 8, y * 10, (x + y) % 2 * 255));
+        p.drawImage(QPoint(10, 10), image);
+    }) << QStringList() << 0;
+    QTest::newRow("text in pieces of several scripts and faces, on an opaque background") << Drawing([](QPainter &p) {
+        p.setFont(scopeFont());
+        p.setPen(Qt::white);
+        p.setBackgroundMode(Qt::OpaqueMode);
+        p.setBackground(QColor(0, 0, 160));
+        p.drawText(QPoint(2, 14), QStringLiteral("h = 5000 × 10⁻⁸ с"));
+        p.setBackgroundMode(Qt::TransparentMode);
+        p.drawText(QPoint(2, 30), QStringLiteral("E1 = −0,5\u202fВ"));
+        p.drawText(QPoint(70, 44), QStringLiteral("Ωx"));
+        p.drawText(QPoint(86, 44), QStringLiteral("y"));
+    }) << QStringList{"h = 5000 × 10⁻⁸ с", "E1 = −0,5\u202fВ", "Ωx", "y"} << 64;
+}
+
+// The engine that writes the SVG draws what QPainter draws on a raster,
+// as a viewer shows it.
+void TestExports::svgShapesAsTheRaster()
+{
+    QFETCH(Drawing, drawing);
+    QFETCH(QStringList, texts);
+    QFETCH(int, unmatched);
+    const QSize size(128, 48);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const SavedPicture saved = saveAsPngAndSvg(folder, size, drawing);
+    const SvgTexts read = svgTextsOf(saved.svg);
+    QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+    QCOMPARE(contentsOf(read.texts), texts);
+    const QImage drawn = drawnByLibrsvg(saved.svgPath);
+    QVERIFY2(!drawn.isNull(), "rsvg-convert drew nothing: is librsvg2-bin installed?");
+    QCOMPARE(drawn.size(), size);
+    const int found = unmatchedPixels(saved.png, drawn, kColourThreshold);
+    QVERIFY2(found <= unmatched, qPrintable(QString::number(found)));
+}
+
+QTEST_MAIN(TestExports)
 #include "tst_exports.moc"
