@@ -35,6 +35,7 @@
 namespace zorvek {
 class AnalysisWindow;
 class Runs;
+class StudyWindow;
 } // namespace zorvek
 
 class QFrame;
@@ -64,13 +65,14 @@ public:
     zorvek::ScopeInputs scopeInputs() const;
 
     // Redraws when the oscilloscope's options change, and shows the
-    // analysis window when its menu asks for it.
+    // analysis and study windows when its menu asks for them.
     void connectOscilloscope(TForm3 *scope);
 
-    // The schematic's context menu, and the analysis window it opens, made
-    // when first asked for.
+    // The schematic's context menu, and the analysis and study windows it
+    // opens, each made when first asked for.
     QMenu *schematicMenu() const { return m_schematicMenu; }
     zorvek::AnalysisWindow *analysisWindow();
+    zorvek::StudyWindow *studyWindow();
 
     QLabel *Image1;
     QLabel *Label5, *Label6, *Label7, *Label8, *Label9, *Label10, *Label11, *Label12;
@@ -129,12 +131,15 @@ private:
     void redrawScope();
     void showAnalysis();
     void refreshAnalysis();
+    void showStudy();
+    void refreshStudy();
 
     std::string m_decimalSeparator;
     zorvek::Runs &m_runs;
     zorvek::FramePlacement *m_placement;
     QMenu *m_schematicMenu = nullptr;
     zorvek::AnalysisWindow *m_analysisWindow = nullptr;
+    zorvek::StudyWindow *m_studyWindow = nullptr;
 };
 
 extern TForm1 *Form1;
