@@ -51,6 +51,14 @@ void PlotView::paintOn(QPainter &painter) const
         m_painter(painter, size());
 }
 
+void PlotView::moveAxes(std::size_t pane, const PlotAxis &x, const PlotAxis &y)
+{
+    for (PlacedPane &placed : m_layout.panes)
+        placed.x = x;
+    if (pane < m_layout.panes.size())
+        m_layout.panes[pane].y = y;
+}
+
 std::optional<std::size_t> PlotView::paneAt(QPointF at) const
 {
     for (std::size_t i = 0; i < m_layout.panes.size(); ++i)

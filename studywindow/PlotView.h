@@ -27,6 +27,10 @@ public:
 
     // Where the last painting put everything.
     const PlotLayout &lastLayout() const { return m_layout; }
+    // The axes as they will be painted next, so that a drag's next move
+    // starts from them before the plot is painted again: x in every pane,
+    // y in the one given.
+    void moveAxes(std::size_t pane, const PlotAxis &x, const PlotAxis &y);
 
     // The plot as the screen shows it, at this pixel ratio, painted afresh.
     QImage picture(qreal ratio) const;

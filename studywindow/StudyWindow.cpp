@@ -159,6 +159,7 @@ QRect studyWindowFrame(const QRect &available, const QRect &ownerFrame, const st
 
 QString boxNumberText(double value, std::string_view decimalSeparator)
 {
+    value = roundedToThree(value);
     if (value == 0 || !std::isfinite(value))
         return QStringLiteral("0");
     const int decimals = std::max(0, 2 - static_cast<int>(std::floor(std::log10(std::fabs(value)))));
@@ -570,6 +571,8 @@ void StudyWindow::startRun()
         auto made = std::make_shared<std::optional<ShownRun>>();
         QString failure;
         try {
+            // A box that holds no number is named as the analysis names it.
+            readAnalysisInputs(boxes);
             Run run = makeRun(boxes, method);
             RunEnvelope envelope = envelopeOf(run);
             made->emplace(ShownRun{std::move(run), std::move(envelope)});
@@ -859,6 +862,7 @@ void StudyWindow::setAxes(View view, std::size_t pane, const PlotAxis &x, const 
     ranges.x = {x.low(), x.high()};
     ranges.y[paneKey(view, pane)] = {y.low(), y.high()};
     ranges.zoomed = true;
+    plot(view)->moveAxes(pane, x, y);
     redraw();
 }
 

@@ -233,7 +233,7 @@ private:
 QRect studyWindowFrame(const QRect &available, const QRect &ownerFrame, const std::optional<QRect> &scopeFrame,
                        QSize preferred, QSize minimum);
 
-// A number as the step box takes it: three significant digits in fixed
+// A number as the step box takes it: rounded to three significant digits, in fixed
 // notation with the user's separator and a plain minus, so that the reader
 // takes it back: "5000", "0,0316".
 QString boxNumberText(double value, std::string_view decimalSeparator);
