@@ -149,6 +149,10 @@ void fitErrors(ErrorPicture &picture)
                 includeStep(*entry->limit.step);
         }
     if (least <= most) {
+        // Two decades at least, so that two of them are labelled.
+        const double middle = std::sqrt(least * most);
+        least = std::min(least, middle / 10);
+        most = std::max(most, middle * 10);
         const PlotAxis fitted = PlotAxis::fitting(least, most, AxisScale::Logarithmic, 0, 1);
         picture.steps = {fitted.low(), fitted.high()};
     }
@@ -285,13 +289,16 @@ PlotLayout paintErrors(QPainter &painter, QSize size, const ErrorPicture &pictur
                 continue;
             const QString text = orderText(signalOf(entry->order, picture.shown[i]), picture.decimalSeparator);
             const QSizeF size = labelSize(metrics, text);
-            const std::vector<QPointF> corners = {*end + QPointF(-size.width() - 6, -size.height() / 2),
-                                                  *end + QPointF(6, 4),
-                                                  *end + QPointF(6, -size.height() - 4),
-                                                  *end + QPointF(-size.width() / 2, 8),
-                                                  *end + QPointF(-size.width() / 2, -size.height() - 8),
-                                                  *end + QPointF(-size.width() - 6, -size.height() * 1.5 - 4),
-                                                  *end + QPointF(-size.width() - 6, size.height() / 2 + 4)};
+            // Nearest the line's end first, then farther above and below it.
+            std::vector<QPointF> corners;
+            for (int row = 0; row <= 4; ++row)
+                for (const int side : {1, -1}) {
+                    const double dy = side * row * (size.height() + 2) - size.height() / 2;
+                    corners.push_back(*end + QPointF(8, dy));
+                    corners.push_back(*end + QPointF(-size.width() - 8, dy));
+                    if (row == 0)
+                        break;
+                }
             if (const auto place = placeLabel(layout, size, corners, pane.area.adjusted(1, 1, -1, -1)))
                 paintLabel(painter, *place, text, methodStyle(method).colour);
         }

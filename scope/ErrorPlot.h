@@ -31,7 +31,7 @@ struct ErrorPicture {
 };
 
 // The steps of every run drawn with the box's step and the limits among
-// them, and each signal's errors over its stable runs and the unstable ones
+// them, two decades at least, and each signal's errors over its stable runs and the unstable ones
 // up to a thousand times their largest, with a margin.
 void fitErrors(ErrorPicture &picture);
 

@@ -346,9 +346,10 @@ KeyBox regionKey(const RegionPicture &picture)
 {
     const std::string &separator = picture.decimalSeparator;
     KeyBox key;
-    for (const Method method : picture.methods)
-        key.rows.push_back({{QString::fromUtf8(methodInfo(method).shownAs) + QStringLiteral(": ") + formulaOf(method)},
-                            methodStyle(method)});
+    for (const Method method : picture.methods) {
+        key.rows.push_back({{QString::fromUtf8(methodInfo(method).shownAs)}, methodStyle(method)});
+        key.rows.push_back({{QStringLiteral("  ") + formulaOf(method)}});
+    }
     key.rows.push_back({{QStringLiteral("h = ") + number(picture.step, "с", separator)}, {}, kPlotInk, true});
     const std::vector<Complex> points = regionPoints(picture);
     for (std::size_t i = 0; i < points.size(); ++i) {

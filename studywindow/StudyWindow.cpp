@@ -249,7 +249,7 @@ void StudyWindow::createResponseView()
     }
     m_exact = check(page, QStringLiteral("&Точное решение"), true,
                     QStringLiteral("Показывать точное решение, вычисленное в каждой точке графика"));
-    m_cursors = check(page, QStringLiteral("&Курсоры"), false,
+    m_cursors = check(page, QStringLiteral("Ку&рсоры"), false,
                       QStringLiteral("Два курсора: стрелки двигают активный, пробел меняет активный"));
     m_runProgress = new QProgressBar(page);
     m_runProgress->setRange(0, 0);
@@ -259,7 +259,7 @@ void StudyWindow::createResponseView()
     m_fit = button(page, QStringLiteral("&Вписать"), QStringLiteral("Показать все кривые целиком (Ctrl+0)"));
     m_hold = button(page, QStringLiteral("&Запомнить"),
                     QStringLiteral("Запомнить текущий расчёт, чтобы сравнить с другими (Ctrl+M)"));
-    auto *heldLabel = new QLabel(QStringLiteral("&Запомненные расчёты:"), page);
+    auto *heldLabel = new QLabel(QStringLiteral("Запомне&нные расчёты:"), page);
     m_heldList = new QListWidget(page);
     m_heldList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_heldList->setMinimumHeight(60);
@@ -705,7 +705,7 @@ void StudyWindow::sliderMoved()
     const std::string &separator = m_boxes.separator;
     const double step = sliderStep();
     m_stepLabel->setText(
-        QStringLiteral("h = %1 (%2)")
+        QStringLiteral("h = %1\n(%2)")
             .arg(QString::fromStdString(formatWithPrefix(step, "с", separator)),
                  QString::fromStdString(formatWithPrefix(step / unitFactorAsDouble(Box::Step),
                                                          typesetUnit(boxUnit(Box::Step)), separator))));

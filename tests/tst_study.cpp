@@ -500,7 +500,7 @@ void TestStudy::textsThroughTheOneFormatter_data()
         region.eigenvalues = {{-5217.776983835345, 0}};
         region.step = 1e-8;
         QTest::newRow(qPrintable("a point typeset " + point))
-            << point << regionKey(region).rows[2].cells[0] << "hλ₁ = −5" + point + "218 × 10⁻⁵";
+            << point << regionKey(region).rows[3].cells[0] << "hλ₁ = −5" + point + "218 × 10⁻⁵";
     }
 }
 

@@ -305,7 +305,7 @@ void TestStudyWindow::sliderMovesThePointsNotTheBox()
     // A hundred times the box's step, and a hundredth of it, the box untouched.
     slider->setValue(slider->maximum());
     QCOMPARE(window->sliderStep(), 1e-6);
-    QCOMPARE(window->stepLabel()->text(), QStringLiteral("h = 1 мкс (100 × 10⁻⁸ с)"));
+    QCOMPARE(window->stepLabel()->text(), QStringLiteral("h = 1 мкс\n(100 × 10⁻⁸ с)"));
     QCOMPARE(window->regionPicture().step, 1e-6);
     QCOMPARE(zorvek::regionPoints(window->regionPicture()).front(), 1e-6 * window->regionPicture().eigenvalues.front());
     slider->setValue(slider->minimum());
