@@ -79,6 +79,8 @@ struct Door {
     std::vector<QCommandLineOption> ownOptions;
     std::function<void(const Invocation &)> enter;
     bool paints = false;
+    // Another door's own options that this one reads too.
+    std::vector<QCommandLineOption> borrowedOptions = {};
 };
 
 void writeOut(const std::string &text)
@@ -229,6 +231,35 @@ std::vector<Door> makeDoors()
                          writeScopePicture(invocation.runs, invocation.boxes, request, invocation.programPath);
                      },
                      true});
+    const QCommandLineOption view(QStringLiteral("view"),
+                                  QStringLiteral("With --study-picture: response, error or region (default "
+                                                 "response)."),
+                                  QStringLiteral("view"), QStringLiteral("response"));
+    const QCommandLineOption studyPicture(
+        QStringLiteral("study-picture"),
+        QStringLiteral("Write a view of the study window to FILE, as PNG or SVG by its extension: the response of "
+                       "the signal by explicit Euler (with --exact, the exact solution over it), the error of each "
+                       "method against the step, or the stability regions. Takes --picture's options; the "
+                       "oscilloscope's --gain, --shift and --legend change nothing in it."),
+        QStringLiteral("FILE"));
+    doors.push_back({studyPicture,
+                     {view},
+                     [=](const Invocation &invocation) {
+                         const GivenOptions &given = invocation.given;
+                         const auto chosen = studyViewNamed(given.value(view));
+                         if (!chosen)
+                             throw UsageError("--view takes response, error or region, not '" + given.value(view) +
+                                              "'.");
+                         sliderPosition(given, gain, kGainSlider);
+                         sliderPosition(given, shift, kShiftSlider);
+                         const StudyPictureRequest request{.path = FilePath::fromBytes(given.value(studyPicture)),
+                                                           .view = *chosen,
+                                                           .signal = signalNamed(given.value(signal)),
+                                                           .exactSolution = given.isSet(exact)};
+                         writeStudyPicture(invocation.boxes, request, invocation.programPath);
+                     },
+                     true,
+                     {signal, gain, shift, legend, exact}});
     // The same save as the window's, with the same separator: the user's.
     const QCommandLineOption csv(QStringLiteral("csv"),
                                  QStringLiteral("Run the solver and write its samples to <file> ('-': standard "
@@ -258,9 +289,14 @@ const Door &chosenDoor(const GivenOptions &given, const std::vector<Door> &doors
             throw UsageError(longName(chosen->option) + " and " + longName(door.option) + " cannot be given together.");
         chosen = &door;
     }
+    const auto borrowed = [chosen](const QCommandLineOption &option) {
+        return chosen &&
+               std::any_of(chosen->borrowedOptions.begin(), chosen->borrowedOptions.end(),
+                           [&option](const QCommandLineOption &taken) { return taken.names() == option.names(); });
+    };
     for (const Door &door : doors) {
         for (const QCommandLineOption &option : door.ownOptions) {
-            if (&door != chosen && given.isSet(option))
+            if (&door != chosen && given.isSet(option) && !borrowed(option))
                 throw UsageError(longName(option) + " goes with " + longName(door.option) + " only.");
         }
     }
