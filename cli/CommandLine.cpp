@@ -183,7 +183,7 @@ void writeError(std::initializer_list<std::string_view> lines)
 QCommandLineOption sliderOption(const char *name, const char *what, const SliderRange &range)
 {
     return {QString::fromLatin1(name),
-            QStringLiteral("With --picture: the %1 slider, %2 to %3 (default %4).")
+            QStringLiteral("With --picture or --report: the %1 slider, %2 to %3 (default %4).")
                 .arg(QString::fromLatin1(what))
                 .arg(range.minimum)
                 .arg(range.maximum)
@@ -265,7 +265,7 @@ QCommandLineOption methodOption()
 {
     return {
         QStringLiteral("method"),
-        QStringLiteral("With --picture or --csv: the integration method, %1 (default %2).")
+        QStringLiteral("With --picture, --study-picture or --csv: the integration method, %1 (default %2).")
             .arg(QString::fromStdString(methodNames(", ", " or ")), QString::fromUtf8(methodInfo(Method::Euler).name)),
         QStringLiteral("name"), QString::fromUtf8(methodInfo(Method::Euler).name)};
 }
@@ -290,16 +290,19 @@ std::vector<Door> makeDoors()
                          writeOut(analysisJson(report) + '\n');
                      }});
 
-    const QCommandLineOption signal(QStringLiteral("signal"),
-                                    QStringLiteral("With --picture: the signal shown, IL6, IL7 or UC2 (default IL6)."),
-                                    QStringLiteral("signal"), QStringLiteral("IL6"));
+    const QCommandLineOption signal(
+        QStringLiteral("signal"),
+        QStringLiteral("With --picture, --study-picture or --report: the signal shown, IL6, IL7 or UC2 (default IL6)."),
+        QStringLiteral("signal"), QStringLiteral("IL6"));
     const QCommandLineOption gain = sliderOption("gain", "gain", kGainSlider);
     const QCommandLineOption shift = sliderOption("shift", "shift", kShiftSlider);
-    const QCommandLineOption legend(QStringLiteral("legend"),
-                                    QStringLiteral("With --picture: the boxes, the signal and the scale in a corner."));
-    const QCommandLineOption exact(QStringLiteral("exact"),
-                                   QStringLiteral("With --picture: the exact solution under the trace, with the "
-                                                  "run's error."));
+    const QCommandLineOption legend(
+        QStringLiteral("legend"),
+        QStringLiteral("With --picture or --report: the boxes, the signal and the scale in a corner."));
+    const QCommandLineOption exact(
+        QStringLiteral("exact"),
+        QStringLiteral("With --picture, --study-picture or --report: the exact solution under the trace, with the "
+                       "run's error."));
     const QCommandLineOption picture(QStringLiteral("picture"),
                                      QStringLiteral("Run the solver and write the oscilloscope's picture to FILE, as "
                                                     "PNG, SVG or BMP by its extension."),
@@ -320,6 +323,39 @@ std::vector<Door> makeDoors()
                          writeScopePicture(invocation.runs, invocation.boxes, request, invocation.programPath);
                      },
                      true});
+    const QCommandLineOption view(QStringLiteral("view"),
+                                  QStringLiteral("With --study-picture: response, error or region (default "
+                                                 "response)."),
+                                  QStringLiteral("view"), QStringLiteral("response"));
+    const QCommandLineOption studyPicture(
+        QStringLiteral("study-picture"),
+        QStringLiteral(
+            "Write a view of the study window to FILE, as PNG or SVG by its extension: the response of "
+            "the signal by explicit Euler or --method (with --exact, the exact solution over it), the error of "
+            "each method against the step, or the stability regions (with --method, of that method "
+            "alone). Takes --picture's options; the oscilloscope's --gain, --shift and --legend change "
+            "nothing in it."),
+        QStringLiteral("FILE"));
+    doors.push_back(
+        {studyPicture,
+         {view, signal, gain, shift, legend, exact, method},
+         [=](const Invocation &invocation) {
+             const GivenOptions &given = invocation.given;
+             const auto chosen = studyViewNamed(given.value(view));
+             if (!chosen)
+                 throw UsageError("--view takes response, error or region, not '" + given.value(view) + "'.");
+             // Read for their checks, as --picture reads them.
+             sliderPosition(given, gain, kGainSlider);
+             sliderPosition(given, shift, kShiftSlider);
+             const StudyPictureRequest request{
+                 .path = FilePath::fromBytes(given.value(studyPicture)),
+                 .view = *chosen,
+                 .signal = signalNamed(given.value(signal)),
+                 .exactSolution = given.isSet(exact),
+                 .method = given.isSet(method) ? std::optional(methodOf(given.value(method), method)) : std::nullopt};
+             writeStudyPicture(invocation.boxes, request, invocation.programPath);
+         },
+         true});
     // The same save as the window's, with the same separator: the user's.
     const QCommandLineOption csv(QStringLiteral("csv"),
                                  QStringLiteral("Run the solver and write its samples to <file> ('-': standard "
@@ -385,6 +421,15 @@ std::vector<Door> makeDoors()
     return doors;
 }
 
+// "a", "a or b", "a, b or c".
+std::string alternatives(const std::vector<std::string> &names)
+{
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    return text;
+}
+
 // The one door the options choose, with no option that only other doors read.
 // Throws UsageError when they choose none or several.
 const Door &chosenDoor(const GivenOptions &given, const std::vector<Door> &doors,
@@ -403,25 +448,27 @@ const Door &chosenDoor(const GivenOptions &given, const std::vector<Door> &doors
         for (const QCommandLineOption &option : door.ownOptions) {
             if (!given.isSet(option))
                 continue;
-            std::string owners;
+            std::vector<std::string> owners;
             bool chosenOwns = false;
             for (const Door &owner : doors) {
                 if (std::ranges::none_of(owner.ownOptions,
                                          [&](const QCommandLineOption &own) { return sameOption(own, option); }))
                     continue;
-                owners += (owners.empty() ? "" : " or ") + longName(owner.option);
+                owners.push_back(longName(owner.option));
                 chosenOwns = chosenOwns || &owner == chosen;
             }
             if (!chosenOwns)
-                throw UsageError(longName(option) + " goes with " + owners + " only.");
+                throw UsageError(longName(option) + " goes with " + alternatives(owners) + " only.");
         }
     }
     if (chosen)
         return *chosen;
 
-    std::string doorNames;
+    std::vector<std::string> names;
+    names.reserve(doors.size());
     for (const Door &door : doors)
-        doorNames += (doorNames.empty() ? "" : " or ") + longName(door.option);
+        names.push_back(longName(door.option));
+    const std::string doorNames = alternatives(names);
     for (const QCommandLineOption &option : boxOptions) {
         if (given.isSet(option))
             throw UsageError(longName(option) + " needs " + doorNames + ".");

@@ -6,6 +6,9 @@
 #include "model/Runs.h"
 #include "scope/ScopeInputs.h"
 
+#include <optional>
+#include <string_view>
+
 // zorvek --picture: a run of the boxes, drawn as the oscilloscope draws it,
 // written as PNG, SVG or BMP. Needs no display: the picture is painted on
 // Qt's offscreen platform, in an application of its own.
@@ -27,5 +30,29 @@ struct PictureRequest {
 // room to paint the picture, and FileCreateError, as the windows would show
 // them. No QCoreApplication may exist.
 void writeScopePicture(Runs &runs, const ParameterSource &boxes, const PictureRequest &request, char *programPath);
+
+// zorvek --study-picture: one of the study window's views, painted as the
+// window paints it.
+enum class StudyView { Response, Error, Region };
+
+// The view named "response", "error" or "region", or none.
+std::optional<StudyView> studyViewNamed(std::string_view name);
+
+struct StudyPictureRequest {
+    FilePath path;
+    StudyView view = StudyView::Response;
+    Signal signal = Signal::IL6;
+    bool exactSolution = false;   // over the response
+    std::optional<Method> method; // the response's run, or the one method of the others; else all four
+};
+
+// What the view shows of the boxes, made first: the run by the request's
+// method (explicit Euler unless given), the step study of its method or all
+// four, or the eigenvalues at the box's step with its method's region or all
+// four;
+// then, as writeScopePicture does, the picture at the study window's size on
+// the offscreen platform. Throws what those throw; the run's failures, the
+// study's and the analysis's boxes as the run reads them.
+void writeStudyPicture(const ParameterSource &boxes, const StudyPictureRequest &request, char *programPath);
 
 } // namespace zorvek::cli

@@ -10,6 +10,7 @@
 #include "protocol/Protocol.h"
 #include "scope/Faces.h"
 #include "scope/ScopePicture.h"
+#include "studywindow/StudyWindow.h"
 #include "widgets/Accessibility.h"
 #include "widgets/Assets.h"
 #include "widgets/Colours.h"
@@ -164,6 +165,7 @@ void TForm1::createControls()
     m_schematicMenu = new QMenu(this);
     connect(m_schematicMenu->addAction(QStringLiteral("Анализ цепи…")), &QAction::triggered, this,
             &TForm1::showAnalysis);
+    connect(m_schematicMenu->addAction(QStringLiteral("Исследование…")), &QAction::triggered, this, &TForm1::showStudy);
     m_documents = new zorvek::DocumentActions(
         this, *this, [this](const zorvek::BoxValues &values) { setBoxTexts(values); },
         [this] {
@@ -455,6 +457,7 @@ void TForm1::stepTimeRule()
         DrawGraticule(scopeInputs());
     });
     refreshAnalysis();
+    refreshStudy();
 }
 
 void TForm1::parameterBoxChange()
@@ -464,6 +467,7 @@ void TForm1::parameterBoxChange()
         DrawGraticule(scopeInputs());
     });
     refreshAnalysis();
+    refreshStudy();
 }
 
 void TForm1::setBoxTexts(const zorvek::BoxValues &values)
@@ -486,6 +490,7 @@ void TForm1::connectOscilloscope(TForm3 *scope)
 {
     connect(scope, &TForm3::optionsChanged, this, &TForm1::redrawScope);
     connect(scope, &TForm3::analysisRequested, this, &TForm1::showAnalysis);
+    connect(scope, &TForm3::studyRequested, this, &TForm1::showStudy);
 }
 
 zorvek::AnalysisWindow *TForm1::analysisWindow()
@@ -504,6 +509,27 @@ void TForm1::refreshAnalysis()
 {
     if (m_analysisWindow)
         guarded([this] { m_analysisWindow->refresh(*this); });
+}
+
+zorvek::StudyWindow *TForm1::studyWindow()
+{
+    if (!m_studyWindow) {
+        m_studyWindow = new zorvek::StudyWindow(this, Form3);
+        // The window's step goes into the step box, as if typed there.
+        connect(m_studyWindow, &zorvek::StudyWindow::stepApplied, Edit1, &QLineEdit::setText);
+    }
+    return m_studyWindow;
+}
+
+void TForm1::showStudy()
+{
+    guarded([this] { studyWindow()->showFor(*this); });
+}
+
+void TForm1::refreshStudy()
+{
+    if (m_studyWindow)
+        guarded([this] { m_studyWindow->refresh(*this); });
 }
 
 void TForm1::RadioButton1Click() { selectSignal(RadioButton1); }

@@ -36,6 +36,7 @@ namespace zorvek {
 class AnalysisWindow;
 class DocumentActions;
 class Runs;
+class StudyWindow;
 struct BoxValues;
 } // namespace zorvek
 
@@ -66,13 +67,14 @@ public:
     zorvek::ScopeInputs scopeInputs() const;
 
     // Redraws when the oscilloscope's options change, and shows the
-    // analysis window when its menu asks for it.
+    // analysis and study windows when its menu asks for them.
     void connectOscilloscope(TForm3 *scope);
 
-    // The schematic's context menu, and the analysis window it opens, made
-    // when first asked for.
+    // The schematic's context menu, and the analysis and study windows it
+    // opens, each made when first asked for.
     QMenu *schematicMenu() const { return m_schematicMenu; }
     zorvek::AnalysisWindow *analysisWindow();
+    zorvek::StudyWindow *studyWindow();
 
     // The menu's values files, variants and protocol.
     zorvek::DocumentActions *documents() const { return m_documents; }
@@ -137,6 +139,8 @@ private:
     void showAnalysis();
     void refreshAnalysis();
     void setBoxTexts(const zorvek::BoxValues &values);
+    void showStudy();
+    void refreshStudy();
 
     std::string m_decimalSeparator;
     zorvek::Runs &m_runs;
@@ -144,6 +148,7 @@ private:
     QMenu *m_schematicMenu = nullptr;
     zorvek::AnalysisWindow *m_analysisWindow = nullptr;
     zorvek::DocumentActions *m_documents = nullptr;
+    zorvek::StudyWindow *m_studyWindow = nullptr;
 };
 
 extern TForm1 *Form1;

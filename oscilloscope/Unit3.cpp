@@ -103,6 +103,8 @@ void TForm3::createContextMenu()
     });
     m_analysis = m_contextMenu->addAction(QStringLiteral("Анализ цепи…"));
     connect(m_analysis, &QAction::triggered, this, &TForm3::analysisRequested);
+    m_study = m_contextMenu->addAction(QStringLiteral("Исследование…"));
+    connect(m_study, &QAction::triggered, this, &TForm3::studyRequested);
     m_contextMenu->addSeparator();
     m_legend = m_contextMenu->addAction(QStringLiteral("Легенда на картинке"));
     m_legend->setCheckable(true);

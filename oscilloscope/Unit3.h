@@ -56,6 +56,7 @@ public:
     QMenu *contextMenu() const { return m_contextMenu; }
     QAction *exactSolutionAction() const { return m_exactSolution; }
     QAction *analysisAction() const { return m_analysis; }
+    QAction *studyAction() const { return m_study; }
     QAction *legendAction() const { return m_legend; }
     QAction *cursorsAction() const { return m_cursors; }
     QAction *copyPictureAction() const { return m_copyPicture; }
@@ -79,6 +80,8 @@ signals:
     void optionsChanged();
     // "Анализ цепи…" was chosen.
     void analysisRequested();
+    // "Исследование…" was chosen.
+    void studyRequested();
 
 protected:
     bool event(QEvent *event) override;
@@ -112,6 +115,7 @@ private:
     QMenu *m_contextMenu = nullptr;
     QAction *m_exactSolution = nullptr;
     QAction *m_analysis = nullptr;
+    QAction *m_study = nullptr;
     QAction *m_legend = nullptr;
     QAction *m_cursors = nullptr;
     int m_draggedCursor = -1; // the cursor the left button holds, or -1

@@ -3,8 +3,11 @@
 #include <QColor>
 #include <QList>
 
-// The colours of the oscilloscope's picture, and of the verdict that the
-// analysis window writes on its light background.
+#include <array>
+
+// The colours of the oscilloscope's picture, of the verdict that the
+// analysis window writes on its light background, and of the study window's
+// plots.
 namespace zorvek {
 
 inline constexpr QColor kBackground(0, 0, 0);
@@ -26,5 +29,27 @@ inline constexpr QColor kCursorIdle(56, 140, 176);
 // At least 4.5:1 against white, and said in words beside.
 inline constexpr QColor kVerdictStable(0, 112, 0);
 inline constexpr QColor kVerdictUnstable(176, 0, 32);
+
+// The study window's plots: Okabe and Ito's eight colours, which eyes that
+// confuse red and green still tell apart; each curve has a line style of its
+// own besides.
+inline constexpr QColor kOkabeBlack(0x00, 0x00, 0x00);
+inline constexpr QColor kOkabeOrange(0xE6, 0x9F, 0x00);
+inline constexpr QColor kOkabeSkyBlue(0x56, 0xB4, 0xE9);
+inline constexpr QColor kOkabeGreen(0x00, 0x9E, 0x73);
+inline constexpr QColor kOkabeYellow(0xF0, 0xE4, 0x42);
+inline constexpr QColor kOkabeBlue(0x00, 0x72, 0xB2);
+inline constexpr QColor kOkabeVermillion(0xD5, 0x5E, 0x00);
+inline constexpr QColor kOkabePurple(0xCC, 0x79, 0xA7);
+inline constexpr std::array<QColor, 8> kOkabeIto = {kOkabeBlack,  kOkabeOrange, kOkabeSkyBlue,    kOkabeGreen,
+                                                    kOkabeYellow, kOkabeBlue,   kOkabeVermillion, kOkabePurple};
+
+// Their paper: a white background, black text and frames, a light grid.
+inline constexpr QColor kPlotBackground(255, 255, 255);
+inline constexpr QColor kPlotInk(0, 0, 0);
+inline constexpr QColor kPlotGrid(222, 222, 222);
+inline constexpr QColor kPlotMinorGrid(240, 240, 240);
+// The cursors and the zoom rectangle: grey, apart from every curve.
+inline constexpr QColor kPlotCursor(96, 96, 96);
 
 } // namespace zorvek

@@ -270,6 +270,8 @@ private slots:
     void studyPrintsEachMethodsRuns();
     void boxesFromValuesAndVariants();
     void writesTheReport();
+    void writesTheStudyPicture_data();
+    void writesTheStudyPicture();
 
 private:
     // The least limits at which the program reaches main, and at which it
@@ -414,7 +416,7 @@ void TestCli::failuresExitWithTheirMessage_data()
     QTest::newRow("a table without its variant")
         << QStringList{"--analysis", "--variants", "t.csv"} << 2 << QByteArray("zorvek: --variants needs --variant.\n");
     QTest::newRow("values with nothing to do")
-        << QStringList{"--values", "a.zorvek"} << 2 << QByteArray("zorvek: --values needs --analysis or ");
+        << QStringList{"--values", "a.zorvek"} << 2 << QByteArray("zorvek: --values needs --analysis, ");
     QTest::newRow("two values files") << QStringList{"a.zorvek", "b.zorvek"} << 2
                                       << QByteArray("zorvek: Unexpected argument 'a.zorvek'.\n");
     QTest::newRow("a values file that is not there")
@@ -583,11 +585,36 @@ void TestCli::versionAndHelp()
     for (const char *asked : {"--help", "--help-all", "-h", "-hv"}) {
         const Finished help = runProgram({QString::fromLatin1(asked)});
         QCOMPARE(help.exitCode, 0);
-        for (const char *option :
-             {"--analysis", "--run",     "--E1",     "--L6",          "--R3",     "--C2",       "--R4",
-              "--L7",       "--R6",      "--I8",     "--step",        "--time",   "--version",  "--csv",
-              "--picture",  "--signal",  "--gain",   "--shift",       "--legend", "--exact",    "--method",
-              "--study",    "--methods", "--report", "--save-values", "--values", "--variants", "--variant"})
+        for (const char *option : {"--analysis",
+                                   "--run",
+                                   "--E1",
+                                   "--L6",
+                                   "--R3",
+                                   "--C2",
+                                   "--R4",
+                                   "--L7",
+                                   "--R6",
+                                   "--I8",
+                                   "--step",
+                                   "--time",
+                                   "--version",
+                                   "--csv",
+                                   "--picture",
+                                   "--signal",
+                                   "--gain",
+                                   "--shift",
+                                   "--legend",
+                                   "--exact",
+                                   "--method",
+                                   "--study",
+                                   "--methods",
+                                   "--report",
+                                   "--save-values",
+                                   "--values",
+                                   "--variants",
+                                   "--variant",
+                                   "--study-picture",
+                                   "--view"})
             QVERIFY2(help.out.contains(option), option);
         QVERIFY(
             QString::fromUtf8(help.out).contains(QRegularExpression(QStringLiteral("\\('-':\\s+standard output\\)"))));
@@ -948,11 +975,12 @@ void TestCli::methodUsageErrors_data()
     QTest::newRow("method without its name")
         << QStringList{"--csv", "-", "--method"} << QByteArray("Missing value after '--method'.");
     QTest::newRow("method with --analysis")
-        << QStringList{"--analysis", "--method", "rk4"} << QByteArray("--method goes with --picture or --csv only.");
+        << QStringList{"--analysis", "--method", "rk4"}
+        << QByteArray("--method goes with --picture, --study-picture or --csv only.");
     QTest::newRow("method with --study") << QStringList{"--study", "--method", "rk4"}
-                                         << QByteArray("--method goes with --picture or --csv only.");
+                                         << QByteArray("--method goes with --picture, --study-picture or --csv only.");
     QTest::newRow("method alone") << QStringList{"--method", "euler"}
-                                  << QByteArray("--method goes with --picture or --csv only.");
+                                  << QByteArray("--method goes with --picture, --study-picture or --csv only.");
     QTest::newRow("methods with --csv") << QStringList{"--csv", "-", "--methods", "rk4"}
                                         << QByteArray("--methods goes with --study only.");
     QTest::newRow("methods alone") << QStringList{"--methods", "rk4"}
@@ -974,7 +1002,8 @@ void TestCli::methodUsageErrors_data()
     QTest::newRow("study with --analysis")
         << QStringList{"--study", "--analysis"} << QByteArray("--analysis and --study cannot be given together.");
     QTest::newRow("study with a picture's option")
-        << QStringList{"--study", "--exact"} << QByteArray("--exact goes with --picture or --report only.");
+        << QStringList{"--study", "--exact"}
+        << QByteArray("--exact goes with --picture, --study-picture or --report only.");
     QTest::newRow("study with --run") << QStringList{"--study", "--run"}
                                       << QByteArray("--run goes with --analysis only.");
     QTest::newRow("study with a value") << QStringList{"--study=all"}
@@ -1246,6 +1275,67 @@ void TestCli::writesTheReport()
         QVERIFY2(shown.contains(line), qPrintable(line + "\n---\n" + shown));
     // The protocol is of the exercise's own run: no other method.
     QCOMPARE(runProgram({"--report", pdf, "--method", "rk4"}).exitCode, 2);
+}
+
+void TestCli::writesTheStudyPicture_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("found"); // in the SVG, or on standard error
+
+    QTest::newRow("the response with the exact solution")
+        << QStringList{"--study-picture", "study.svg", "--exact", "--step", "5000"} << 0 << "точное решение";
+    QTest::newRow("the error of UC2") << QStringList{"--study-picture", "study.svg", "--view", "error",
+                                                     "--signal",        "UC2",       "--step", "100"}
+                                      << 0 << "предел шага";
+    QTest::newRow("the regions") << QStringList{"--study-picture", "study.svg", "--view", "region"} << 0
+                                 << "Рунге–Кутта 4";
+    QTest::newRow("the response of another method")
+        << QStringList{"--study-picture", "study.svg", "--method", "rk4"} << 0 << "Рунге–Кутта 4";
+    QTest::newRow("a PNG, with the oscilloscope's options")
+        << QStringList{"--study-picture", "study.png", "--gain", "100", "--legend"} << 0 << QString();
+    QTest::newRow("an unknown view") << QStringList{"--study-picture", "study.svg", "--view", "phase"} << 2
+                                     << "--view takes response, error or region, not 'phase'.";
+    QTest::newRow("a view for the oscilloscope")
+        << QStringList{"--picture", "study.png", "--view", "error"} << 2 << "--view goes with --study-picture only.";
+    QTest::newRow("a box that holds no number")
+        << QStringList{"--study-picture", "study.svg", "--view", "region", "--L6", "abc"} << 1
+        << "'abc' is not a valid floating point value.";
+}
+
+void TestCli::writesTheStudyPicture()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, found);
+    QTemporaryDir folder;
+    arguments.replaceInStrings(QRegularExpression(QStringLiteral("^study")), folder.filePath(QStringLiteral("study")));
+    const Finished finished = runProgram(arguments);
+    QCOMPARE(finished.exitCode, exitCode);
+    if (exitCode != 0) {
+        QVERIFY2(QString::fromUtf8(finished.err).contains(found), finished.err.constData());
+        QVERIFY(QDir(folder.path()).isEmpty());
+        return;
+    }
+    QCOMPARE(finished.err, QByteArray());
+    QCOMPARE(finished.leftInTemporaryFolder, QStringList());
+    QFile written(arguments.at(1));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    if (arguments.at(1).endsWith(QLatin1String(".svg"))) {
+        QVERIFY(bytes.contains("viewBox=\"0 0 900 600\""));
+        QVERIFY2(QString::fromUtf8(bytes).contains(found), qPrintable(found));
+        return;
+    }
+    // The window's white paper, and the present run's blue in the plot.
+    const QImage picture = QImage::fromData(bytes).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(picture.size(), QSize(900, 600));
+    QCOMPARE(picture.pixel(2, 2), qRgb(255, 255, 255));
+    int blue = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < 600; ++x)
+            blue += picture.pixel(x, y) == qRgb(0x00, 0x72, 0xB2);
+    QVERIFY(blue > 200);
 }
 
 QTEST_APPLESS_MAIN(TestCli)

@@ -821,8 +821,8 @@ void TestMainWindow::schematicMenuLeavesTheWindowAsItWas()
     QStringList items;
     for (const QAction *action : menu->actions())
         items.append(action->isSeparator() ? QStringLiteral("—") : action->text());
-    QCOMPARE(items, (QStringList{"Анализ цепи…", "—", "Открыть значения…", "Недавние", "Сохранить значения…",
-                                 "Вариант…", "—", "Протокол (PDF)…"}));
+    QCOMPARE(items, (QStringList{"Анализ цепи…", "Исследование…", "—", "Открыть значения…", "Недавние",
+                                 "Сохранить значения…", "Вариант…", "—", "Протокол (PDF)…"}));
     QCOMPARE(actionNamed(menu, QStringLiteral("Открыть значения…"))->shortcut(), QKeySequence(QKeySequence::Open));
     QCOMPARE(actionNamed(menu, QStringLiteral("Сохранить значения…"))->shortcut(), QKeySequence(QKeySequence::Save));
     QVERIFY(!actionNamed(menu, QStringLiteral("Недавние"))->isEnabled());

@@ -1,0 +1,241 @@
+#pragma once
+
+#include "model/Boxes.h"
+#include "model/Run.h"
+#include "model/StepStudy.h"
+#include "scope/ErrorPlot.h"
+#include "scope/ResponsePlot.h"
+#include "scope/StabilityRegion.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <atomic>
+#include <complex>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QFileDialog;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QSlider;
+class QTabWidget;
+class QTableWidget;
+class QTimer;
+
+namespace zorvek {
+
+class FramePlacement;
+class PlotView;
+
+// A run the window shows, with the envelope its redraws read.
+struct ShownRun {
+    Run run;
+    RunEnvelope envelope;
+};
+
+// The study of the circuit in the boxes: its response by the method chosen
+// here beside the exact one and the runs held, each method's error against
+// its step, and the stability regions with the points h λ. It keeps its own
+// runs, made from a copy of the boxes on worker threads, and follows the
+// boxes it is handed; the oscilloscope's run is none of its business.
+class StudyWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class View { Response, Error, Region };
+
+    // At most so many runs held.
+    static constexpr std::size_t kMaxHeld = 8;
+
+    // oscilloscope: the window it keeps clear of while that is shown.
+    StudyWindow(QWidget *owner, const QWidget *oscilloscope);
+    ~StudyWindow() override;
+
+    // Shows the window, or brings it to the front, for the boxes as they are now.
+    void showFor(const ParameterSource &boxes);
+    // A box changed: the views follow once typing pauses.
+    void refresh(const ParameterSource &boxes);
+
+    QTabWidget *views() const { return m_views; }
+    PlotView *plot(View view) const;
+    View currentView() const;
+
+    // The response view's controls.
+    QComboBox *methodBox() const { return m_method; }
+    QCheckBox *signalBox(Signal signal) const;
+    QCheckBox *exactBox() const { return m_exact; }
+    QCheckBox *cursorsBox() const { return m_cursors; }
+    QPushButton *holdButton() const { return m_hold; }
+    QPushButton *removeButton() const { return m_remove; }
+    QPushButton *fitButton() const { return m_fit; }
+    QListWidget *heldList() const { return m_heldList; }
+    QProgressBar *runProgress() const { return m_runProgress; }
+    // The error view's.
+    QCheckBox *errorMethodBox(Method method) const;
+    QCheckBox *errorSignalBox(Signal signal) const;
+    QProgressBar *studyProgress() const { return m_studyProgress; }
+    QPushButton *cancelStudyButton() const { return m_cancelStudy; }
+    QTableWidget *studyTable() const { return m_table; }
+    // The region view's.
+    QCheckBox *regionMethodBox(Method method) const;
+    QSlider *stepSlider() const { return m_stepSlider; }
+    QPushButton *applyStepButton() const { return m_applyStep; }
+    QLabel *stepLabel() const { return m_stepLabel; }
+
+    QMenu *plotMenu() const { return m_plotMenu; }
+    QFileDialog *pictureDialog();
+    QFileDialog *dataDialog();
+
+    // What each view shows now, as its painter is handed it.
+    ResponsePicture responsePicture() const;
+    ErrorPicture errorPicture() const;
+    RegionPicture regionPicture() const;
+
+    // The run made for the boxes, the runs held, and whether a run or the
+    // study is being computed.
+    const std::optional<ShownRun> &presentRun() const { return m_present; }
+    const std::vector<ShownRun> &heldRuns() const { return m_held; }
+    bool computing() const { return m_runThread.joinable() || m_studyThread.joinable(); }
+    const std::optional<StepStudy> &study() const { return m_study; }
+
+    // The region view's step, s, as the slider sets it.
+    double sliderStep() const;
+
+    // What the current view shows, as the clipboard and the files take it.
+    QImage currentPicture(qreal ratio) const;
+    std::string currentCsv() const;
+
+signals:
+    // "Применить шаг": the step box is to hold this text.
+    void stepApplied(const QString &stepText);
+    // A run or the study arrived from its worker, or a computation ended.
+    void computed();
+
+private:
+    void createResponseView();
+    void createErrorView();
+    void createRegionView();
+    void createButtons();
+    void connectPlot(View view);
+
+    void follow();
+    void startRun();
+    void runFinished(int generation, const std::shared_ptr<std::optional<ShownRun>> &made, const QString &failure);
+    void startStudy();
+    void studyFinished(int generation, const std::shared_ptr<std::optional<StepStudy>> &made, const QString &failure);
+    void cancelStudy();
+    void readRegion();
+
+    void hold();
+    void removeHeld();
+    void fit(View view);
+    void fitCurrent();
+    void zoom(View view, std::size_t pane, QPointF at, double factor);
+    void zoomInto(View view, std::size_t pane, const QRectF &area);
+    void pan(View view, std::size_t pane, QPointF by);
+    void setAxes(View view, std::size_t pane, const PlotAxis &x, const PlotAxis &y);
+    bool takeCursor(QPointF at);
+    void dragCursor(QPointF at);
+    void cursorKey(int key, Qt::KeyboardModifiers modifiers);
+    void showCursors(bool on);
+    double snapped(double time) const;
+
+    void sliderMoved();
+    void applyStep();
+    void updateHeldList();
+    void updateTable();
+    void redraw();
+
+    void copyPicture();
+    void copyTable();
+    void savePictureFile();
+    void saveData();
+
+    std::vector<Signal> checkedSignals(const std::array<QCheckBox *, 3> &boxes) const;
+    std::vector<Method> checkedMethods(const std::array<QCheckBox *, 4> &boxes) const;
+    std::size_t paneKey(View view, std::size_t pane) const;
+
+    // The boxes as last handed over, copied on this thread.
+    BoxTexts m_boxes;
+    QTimer *m_following;
+    FramePlacement *m_placement;
+    bool m_placed = false;
+
+    // Each view's ranges: x, and y by signal (the region's Im z first).
+    struct Ranges {
+        std::array<double, 2> x{0, 1};
+        std::array<std::array<double, 2>, 3> y{{{-1, 1}, {-1, 1}, {-1, 1}}};
+        bool zoomed = false; // by the user since the last fit
+    };
+    std::array<Ranges, 3> m_ranges;
+
+    std::optional<ShownRun> m_present;
+    QString m_runFailure;
+    std::vector<ShownRun> m_held;
+    std::optional<std::array<double, 2>> m_cursorTimes;
+    int m_activeCursor = 0;
+    int m_draggedCursor = -1;
+
+    std::thread m_runThread;
+    int m_runGeneration = 0;
+    bool m_runWanted = false; // the boxes or the method changed while a run was made
+
+    std::optional<StepStudy> m_study;
+    QString m_studyFailure;
+    std::thread m_studyThread;
+    std::shared_ptr<std::atomic<bool>> m_studyCancel;
+    int m_studyGeneration = 0;
+    bool m_studyWanted = false;
+    bool m_studyStale = true;
+
+    std::vector<std::complex<double>> m_eigenvalues;
+    double m_boxStep = 0;
+    QString m_regionFailure;
+
+    QTabWidget *m_views;
+    std::array<PlotView *, 3> m_plots{};
+    QComboBox *m_method;
+    std::array<QCheckBox *, 3> m_signals{};
+    QCheckBox *m_exact;
+    QCheckBox *m_cursors;
+    QPushButton *m_hold;
+    QPushButton *m_remove;
+    QPushButton *m_fit;
+    QListWidget *m_heldList;
+    QProgressBar *m_runProgress;
+    std::array<QCheckBox *, 4> m_errorMethods{};
+    std::array<QCheckBox *, 3> m_errorSignals{};
+    QProgressBar *m_studyProgress;
+    QPushButton *m_cancelStudy;
+    QPushButton *m_restartStudy;
+    QTableWidget *m_table;
+    std::array<QCheckBox *, 4> m_regionMethods{};
+    QSlider *m_stepSlider;
+    QLabel *m_stepLabel;
+    QPushButton *m_applyStep;
+    QMenu *m_plotMenu;
+    QFileDialog *m_pictureDialog = nullptr;
+    QFileDialog *m_dataDialog = nullptr;
+};
+
+// Where the study window's frame goes: its preferred size or what the
+// available screen allows, clear of the main window and the oscilloscope
+// when there is room, as the analysis window is placed.
+QRect studyWindowFrame(const QRect &available, const QRect &ownerFrame, const std::optional<QRect> &scopeFrame,
+                       QSize preferred, QSize minimum);
+
+// A number as the step box takes it: rounded to three significant digits, in fixed
+// notation with the user's separator and a plain minus, so that the reader
+// takes it back: "5000", "0,0316".
+QString boxNumberText(double value, std::string_view decimalSeparator);
+
+} // namespace zorvek
