@@ -169,7 +169,12 @@ void TForm1::createControls()
     m_documents = new zorvek::DocumentActions(
         this, *this, [this](const zorvek::BoxValues &values) { setBoxTexts(values); },
         [this] {
-            return zorvek::protocolOf(m_runs, *this, scopeInputs(), Form3 ? Form3->options() : zorvek::ScopeOptions{});
+            zorvek::ProtocolInputs protocol =
+                zorvek::protocolOf(m_runs, *this, scopeInputs(), Form3 ? Form3->options() : zorvek::ScopeOptions{});
+            if (m_studyWindow)
+                if (const auto study = m_studyWindow->finishedErrorPicture())
+                    protocol.figures.push_back(zorvek::studyFigure(*study));
+            return protocol;
         });
     m_documents->addTo(m_schematicMenu);
     // A values file dropped anywhere on the window opens, on a box too.

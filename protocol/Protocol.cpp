@@ -17,6 +17,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace zorvek {
@@ -116,11 +117,14 @@ public:
 
     // Rows of cells at the given shares of the width, the first row bold,
     // with rules between them; a text wider than its cell is shortened in
-    // the middle.
-    void table(const std::vector<QStringList> &rows, const std::vector<qreal> &shares)
+    // the middle. Without shares, each column takes the width of its widest
+    // text, the columns together at most the page's.
+    void table(const std::vector<QStringList> &rows, std::vector<qreal> shares = {})
     {
         const QFont font = protocolFont(10);
         const QFont bold = protocolFont(10, true);
+        if (shares.empty())
+            shares = naturalShares(rows, font, bold);
         const qreal height = lineSpacing(font) * 1.5;
         const qreal pad = points(4);
         for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -144,6 +148,24 @@ public:
     }
 
 private:
+    std::vector<qreal> naturalShares(const std::vector<QStringList> &rows, const QFont &font, const QFont &bold) const
+    {
+        std::vector<qreal> widths;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            const QFontMetricsF metrics(r == 0 ? bold : font, &m_writer);
+            widths.resize(std::max<std::size_t>(widths.size(), static_cast<std::size_t>(rows[r].size())), 0);
+            for (qsizetype c = 0; c < rows[r].size(); ++c)
+                widths[static_cast<std::size_t>(c)] = std::max(
+                    widths[static_cast<std::size_t>(c)], metrics.horizontalAdvance(rows[r][c]) + 2 * points(4));
+        }
+        qreal total = 0;
+        for (const qreal each : widths)
+            total += each;
+        for (qreal &each : widths)
+            each /= std::max(total, width());
+        return widths;
+    }
+
     qreal figureScale(QSizeF size, qreal wide) const
     {
         return std::min(std::min(wide, width()) / size.width(), m_area.height() / size.height());
@@ -248,6 +270,10 @@ void writePages(QPdfWriter &writer, const ProtocolInputs &protocol)
             painter.setFont(font);
             figure.paint(painter);
         });
+        if (!figure.table.empty()) {
+            pages.skip(pages.points(6));
+            pages.table(figure.table);
+        }
     }
 }
 
@@ -263,6 +289,22 @@ ProtocolInputs protocolOf(Runs &runs, const ParameterSource &boxes, const ScopeI
     protocol.analysis = gatherAnalysis(boxes, runs.eulerErrors());
     protocol.trace = traceLayer(runs, inputs, options, kScopeClientSize.width());
     return protocol;
+}
+
+ProtocolFigure studyFigure(const ErrorPicture &picture)
+{
+    // The figure outlives the window's study, which goes on following the boxes.
+    auto study = std::make_shared<const StepStudy>(*picture.study);
+    ErrorPicture whole = picture;
+    whole.study = study.get();
+    whole.message.clear();
+    fitErrors(whole);
+    std::vector<QStringList> table;
+    for (const std::vector<QString> &row : errorTable(whole))
+        table.emplace_back(row.begin(), row.end());
+    static constexpr QSize kSize(640, 420);
+    return {QStringLiteral("Погрешность от шага"), QSizeF(kSize),
+            [whole, study](QPainter &painter) { paintErrors(painter, kSize, whole); }, std::move(table)};
 }
 
 void saveProtocol(const QString &path, const ProtocolInputs &protocol)

@@ -2,12 +2,14 @@
 
 #include "model/AnalysisReport.h"
 #include "model/Boxes.h"
+#include "scope/ErrorPlot.h"
 #include "scope/ScopeInputs.h"
 #include "scope/ScopePicture.h"
 
 #include <QDateTime>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -22,14 +24,17 @@ class QPainter;
 namespace zorvek {
 
 // A part that whoever computed it draws into the protocol after the
-// analysis, under its own heading: the study of Euler's error against the
-// step hands its plot and its table this way.
+// analysis, under its own heading: the study of the error against the step
+// hands its plot and its table this way.
 struct ProtocolFigure {
     QString heading;
     QSizeF size; // in points; scaled down to the page's width when wider
     // Draws in units of size from the figure's top-left corner, with the
     // protocol's text face at 10 units set.
     std::function<void(QPainter &)> paint;
+    // Rows under the drawing, the first its header, each column as wide as
+    // its widest text; it goes on over the pages it needs.
+    std::vector<QStringList> table = {};
 };
 
 struct ProtocolInputs {
@@ -47,6 +52,11 @@ struct ProtocolInputs {
 // points into runs.
 ProtocolInputs protocolOf(Runs &runs, const ParameterSource &boxes, const ScopeInputs &inputs,
                           const ScopeOptions &options);
+
+// The study window's error against the step as it has computed it: the plot
+// of the picture's methods and signals over the whole study, and its table.
+// The study is copied; picture.study must be set.
+ProtocolFigure studyFigure(const ErrorPicture &picture);
 
 // Writes the protocol to path as every file of ours is written: through a
 // temporary file, an old file kept as it was when the write fails. Throws

@@ -616,6 +616,7 @@ void StudyWindow::startStudy()
     }
     m_studyWanted = false;
     const int generation = ++m_studyGeneration;
+    m_studyBoxes = m_boxes;
     m_studyCancel = std::make_shared<std::atomic<bool>>(false);
     m_studyProgress->setRange(0, 0);
     m_studyProgress->setValue(0);
@@ -793,6 +794,17 @@ ErrorPicture StudyWindow::errorPicture() const
         picture.message = QStringLiteral("Считаю погрешности…");
     else if (!m_studyFailure.isEmpty())
         picture.message = m_studyFailure;
+    return picture;
+}
+
+std::optional<ErrorPicture> StudyWindow::finishedErrorPicture() const
+{
+    if (!m_study || m_studyThread.joinable() || m_studyWanted || m_studyStale ||
+        m_studyBoxes.texts != m_boxes.texts || m_studyBoxes.separator != m_boxes.separator)
+        return std::nullopt;
+    ErrorPicture picture = errorPicture();
+    if (picture.methods.empty() || picture.shown.empty())
+        return std::nullopt;
     return picture;
 }
 

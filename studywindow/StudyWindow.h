@@ -106,6 +106,10 @@ public:
     const std::vector<ShownRun> &heldRuns() const { return m_held; }
     bool computing() const { return m_runThread.joinable() || m_studyThread.joinable(); }
     const std::optional<StepStudy> &study() const { return m_study; }
+    // The error view's picture while its study is of the boxes as they are
+    // now and complete; none while it is computed, failed, cancelled or
+    // stale, or when the view shows no method or signal.
+    std::optional<ErrorPicture> finishedErrorPicture() const;
 
     // The region view's step, s, as the slider sets it.
     double sliderStep() const;
@@ -190,6 +194,7 @@ private:
     bool m_runWanted = false; // the boxes or the method changed while a run was made
 
     std::optional<StepStudy> m_study;
+    BoxTexts m_studyBoxes; // that m_study is of
     QString m_studyFailure;
     std::thread m_studyThread;
     std::shared_ptr<std::atomic<bool>> m_studyCancel;

@@ -8,6 +8,7 @@
 #include "mainwindow/VariantsDialog.h"
 #include "model/Boxes.h"
 #include "oscilloscope/Unit3.h"
+#include "studywindow/StudyWindow.h"
 #include "windows/WindowFixture.h"
 
 #include <QtTest>
@@ -23,6 +24,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -119,6 +121,7 @@ private slots:
     void recentFilesMenu();
     void variantFillsTheNamedBoxes();
     void protocolOfWhatTheWindowsShow();
+    void protocolHoldsTheStudyOfTheBoxes();
 };
 
 void TestDocumentsWindow::valuesFileThroughTheKeys()
@@ -417,6 +420,45 @@ void TestDocumentsWindow::protocolOfWhatTheWindowsShow()
                                 QStringLiteral("\nЧисло отсчётов: 1 000 000\n"), QStringLiteral("\nIL6: ")})
         QVERIFY2(shown.contains(line), qPrintable(line + "\n---\n" + shown));
     QCOMPARE(Form1->Edit3->text(), QStringLiteral("45"));
+    QVERIFY(!shown.contains(QStringLiteral("Погрешность от шага")));
+}
+
+void TestDocumentsWindow::protocolHoldsTheStudyOfTheBoxes()
+{
+    const auto protocolText = [](const QString &path) {
+        answerFileDialog(path);
+        if (!errorBoxesOf([] { Form1->documents()->protocolAction()->trigger(); }).isEmpty())
+            return QString();
+        QProcess text;
+        text.start(QStringLiteral(ZORVEK_PDFTOTEXT), {QStringLiteral("-raw"), path, QStringLiteral("-")});
+        text.waitForFinished(60'000);
+        return QString::fromUtf8(text.readAllStandardOutput());
+    };
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("protocol.pdf"));
+    replaceText(Form1->Edit1, QStringLiteral("100"));
+
+    // Once the study window has computed the error against the step, its
+    // plot and table follow the analysis.
+    zorvek::StudyWindow *study = Form1->studyWindow();
+    study->showFor(*Form1);
+    study->views()->setCurrentIndex(static_cast<int>(zorvek::StudyWindow::View::Error));
+    QVERIFY(QTest::qWaitFor([study] { return study->finishedErrorPicture().has_value(); }, 30000));
+    QString shown = protocolText(path);
+    for (const QString &line : {QStringLiteral("\n5. Погрешность от шага\n"), QStringLiteral("\nпорядок 1"),
+                                QStringLiteral("\nявный Эйлер 128 мкс 78 неустойчив "),
+                                QStringLiteral("Рунге–Кутта 4 наблюдаемый порядок порядок 4")})
+        QVERIFY2(shown.contains(line), qPrintable(line + "\n---\n" + shown));
+
+    // A study of other values is left out until it is computed again.
+    replaceText(Form1->Edit3, QStringLiteral("45"));
+    shown = protocolText(path);
+    QVERIFY2(shown.contains(QStringLiteral("\nE1 45 В\n")), qPrintable(shown));
+    QVERIFY(!shown.contains(QStringLiteral("Погрешность от шага")));
+    QVERIFY(QTest::qWaitFor([study] { return study->finishedErrorPicture().has_value(); }, 30000));
+    QVERIFY(protocolText(path).contains(QStringLiteral("\n5. Погрешность от шага\n")));
+    study->close();
 }
 
 QTEST_MAIN(TestDocumentsWindow)
