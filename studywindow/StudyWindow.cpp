@@ -219,6 +219,10 @@ StudyWindow::StudyWindow(QWidget *owner, const QWidget *oscilloscope)
     });
     for (const View view : {View::Response, View::Error, View::Region})
         connectPlot(view);
+    auto *closeKey = new QAction(this);
+    closeKey->setShortcut(QKeySequence::Close);
+    addAction(closeKey);
+    connect(closeKey, &QAction::triggered, this, &QWidget::close);
 }
 
 StudyWindow::~StudyWindow()
@@ -799,8 +803,8 @@ ErrorPicture StudyWindow::errorPicture() const
 
 std::optional<ErrorPicture> StudyWindow::finishedErrorPicture() const
 {
-    if (!m_study || m_studyThread.joinable() || m_studyWanted || m_studyStale ||
-        m_studyBoxes.texts != m_boxes.texts || m_studyBoxes.separator != m_boxes.separator)
+    if (!m_study || m_studyThread.joinable() || m_studyWanted || m_studyStale || m_studyBoxes.texts != m_boxes.texts ||
+        m_studyBoxes.separator != m_boxes.separator)
         return std::nullopt;
     ErrorPicture picture = errorPicture();
     if (picture.methods.empty() || picture.shown.empty())

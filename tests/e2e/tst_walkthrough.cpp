@@ -40,6 +40,7 @@ constexpr QRgb kTraceGreen = 0xff00ff00;
 const QString kMainTitle = QStringLiteral("^Zorvek v\\.1\\.1$");
 const QString kScopeTitle = QStringLiteral("^Осциллограф$");
 const QString kAboutTitle = QStringLiteral("^О программе !$");
+const QString kStudyTitle = QStringLiteral("^Исследование$");
 // Qt's own dialog speaks Russian under C.UTF-8, as the rest of the program.
 const QString kSaveTitle = QStringLiteral("^Сохранить как$");
 
@@ -51,6 +52,7 @@ constexpr QRect kRunKey(56, 344, 105, 33);
 constexpr QRect kShowScopeButton(304, 336, 73, 25);
 constexpr QRect kAboutButton(512, 368, 105, 33);
 constexpr QRect kExitButton(535, 320, 81, 41);
+constexpr QRect kSchematic(8, 8, 470, 388);
 // The sliders sit in Panel2 (16, 120), which sits in Panel1 (488, 8).
 constexpr QRect kGainSlider(488 + 16 + 16, 8 + 120 + 24, 89, 25);
 constexpr QRect kShiftSlider(488 + 16 + 16, 8 + 120 + 80, 89, 25);
@@ -229,6 +231,7 @@ private slots:
     void runDrawsCurrentThroughL7();
     void screenshotThroughDialog();
     void hiddenOscilloscopeShowsAgainWithoutTrace();
+    void studyWindowOnTheScreen();
     void aboutBoxCentred();
     void exitButtonEndsProgram();
 
@@ -737,6 +740,40 @@ void TestWalkthrough::hiddenOscilloscopeShowsAgainWithoutTrace()
     QTest::qSleep(300);
     const QImage later = scope();
     QVERIFY2(noTraceFault(later).isEmpty(), qPrintable(noTraceFault(later)));
+}
+
+void TestWalkthrough::studyWindowOnTheScreen()
+{
+    // The schematic's menu, its second item.
+    focus(m_mainWindow);
+    const QPoint p = m_main.topLeft() + QPoint(100, 300);
+    QVERIFY(kSchematic.contains(QPoint(100, 300)));
+    xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()), QStringLiteral("click"),
+             QStringLiteral("3")});
+    QTest::qSleep(300);
+    keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+    const QString window = waitForWindow(kStudyTitle);
+    QVERIFY2(!window.isEmpty(), "the study window did not show");
+
+    // Whole on the screen, frame and all, the other two where they were.
+    QTest::qSleep(500);
+    const QRect frame = this->frame(window);
+    QVERIFY2(
+        QRect(QPoint(0, 0), m_desktop).contains(frame),
+        qPrintable(QStringLiteral("%1,%2 %3×%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+    QVERIFY(geometry(window).width() >= 600 && geometry(window).height() >= 400);
+    // There is room beside both on this screen.
+    QVERIFY(!frame.intersects(this->frame(m_mainWindow)));
+    QVERIFY(!frame.intersects(this->frame(visibleWindows(kScopeTitle).value(0))));
+    QCOMPARE(geometry(m_mainWindow), m_main);
+    const QStringList scopeWindow = visibleWindows(kScopeTitle);
+    QCOMPARE(scopeWindow.size(), 1);
+    QCOMPARE(geometry(scopeWindow.first()), m_scope);
+
+    // Closed from the keyboard.
+    focus(window);
+    keys({QStringLiteral("ctrl+w")});
+    QVERIFY2(waitUntilHidden(kStudyTitle), "the study window stayed on the screen");
 }
 
 void TestWalkthrough::aboutBoxCentred()
