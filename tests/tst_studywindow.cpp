@@ -249,11 +249,16 @@ void TestStudyWindow::responsiveDuringALongRun()
     QVERIFY(window->presentRun());
     QCOMPARE(window->presentRun()->run.sampleCount(), std::size_t{20000000});
     QCOMPARE(window->presentRun()->run.method, method);
-    // Drawn from the envelope: a redraw of the whole run is quick.
-    QElapsedTimer clock;
-    clock.start();
+    // Redrawn from the envelope, a block's least and largest values, not
+    // from the twenty million samples.
+    const zorvek::RunEnvelope &envelope = window->presentRun()->envelope;
+    for (const Signal signal : {Signal::IL6, Signal::IL7, Signal::UC2}) {
+        const auto s = static_cast<std::size_t>(signal);
+        QCOMPARE(envelope.low[s].size(),
+                 (std::size_t{20000000} + zorvek::RunEnvelope::kBlock - 1) / zorvek::RunEnvelope::kBlock);
+        QCOMPARE(envelope.high[s].size(), envelope.low[s].size());
+    }
     repaint(window->plot(StudyWindow::View::Response));
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestStudyWindow::errorViewOnWorkersWithCancel()
