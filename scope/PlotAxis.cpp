@@ -142,6 +142,8 @@ double PlotAxis::prefixFactor() const
 std::vector<AxisTick> PlotAxis::ticks(int maxMajor, std::string_view decimalSeparator) const
 {
     std::vector<AxisTick> ticks;
+    if (!(m_low < m_high && std::isfinite(m_low) && std::isfinite(m_high)))
+        return ticks;
     if (m_scale == AxisScale::Linear) {
         const double step = niceStep(m_high - m_low, maxMajor);
         const double factor = prefixFactor();
@@ -153,6 +155,9 @@ std::vector<AxisTick> PlotAxis::ticks(int maxMajor, std::string_view decimalSepa
         }
         return ticks;
     }
+    // A range no logarithmic axis can show has no ticks.
+    if (!(m_low > 0))
+        return ticks;
     const int first = static_cast<int>(std::ceil(std::log10(m_low) - kSlack));
     const int last = static_cast<int>(std::floor(std::log10(m_high) + kSlack));
     const int decades = last - first + 1;

@@ -180,7 +180,9 @@ private:
         std::array<std::array<double, 2>, 3> y{{{-1, 1}, {-1, 1}, {-1, 1}}};
         bool zoomed = false; // by the user since the last fit
     };
-    std::array<Ranges, 3> m_ranges;
+    // By view; the error view's are logarithmic from the start, as its
+    // picture's are.
+    std::array<Ranges, 3> m_ranges{Ranges{}, Ranges{ErrorPicture{}.steps, ErrorPicture{}.errors}, Ranges{}};
 
     std::optional<ShownRun> m_present;
     QString m_runFailure;

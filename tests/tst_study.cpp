@@ -23,9 +23,12 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <initializer_list>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace zorvek;
@@ -89,6 +92,7 @@ class TestStudy : public QObject {
 private slots:
     void axisTitlesAndTicks_data();
     void axisTitlesAndTicks();
+    void rangesWithoutTicks();
     void regionBoundaryLiesOnEachR_data();
     void regionBoundaryLiesOnEachR();
     void regionInsideAndOutside_data();
@@ -172,6 +176,36 @@ void TestStudy::axisTitlesAndTicks()
         if (tick.major)
             shown << QString::fromStdString(tick.label);
     QCOMPARE(shown, labels);
+}
+
+void TestStudy::rangesWithoutTicks()
+{
+    // A range an axis cannot show, as a view may hold before its first fit,
+    // gives no ticks rather than a wild count of them.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const auto &[low, high, scale] :
+         std::initializer_list<std::tuple<double, double, AxisScale>>{{-1, 1, AxisScale::Logarithmic},
+                                                                      {0, 1, AxisScale::Logarithmic},
+                                                                      {1e-3, 1e-3, AxisScale::Logarithmic},
+                                                                      {1, 1, AxisScale::Linear},
+                                                                      {2, 1, AxisScale::Linear},
+                                                                      {nan, 1, AxisScale::Linear},
+                                                                      {0, inf, AxisScale::Logarithmic},
+                                                                      {-inf, 0, AxisScale::Linear}})
+        QVERIFY2(PlotAxis(low, high, scale, 0, 600).ticks(8, ",").empty(),
+                 qPrintable(QStringLiteral("%1 to %2").arg(low).arg(high)));
+    // The error view with the response's ranges paints its frame.
+    ErrorPicture picture;
+    picture.methods = {Method::Euler};
+    picture.shown = {Signal::IL6};
+    picture.steps = {0, 1};
+    picture.errors[0] = {-1, 1};
+    QImage image(QSize(600, 400), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(plotFont());
+    QCOMPARE(paintErrors(painter, image.size(), picture).panes.size(), std::size_t{1});
 }
 
 void TestStudy::regionBoundaryLiesOnEachR_data()
