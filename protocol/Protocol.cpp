@@ -155,8 +155,8 @@ private:
             const QFontMetricsF metrics(r == 0 ? bold : font, &m_writer);
             widths.resize(std::max<std::size_t>(widths.size(), static_cast<std::size_t>(rows[r].size())), 0);
             for (qsizetype c = 0; c < rows[r].size(); ++c)
-                widths[static_cast<std::size_t>(c)] = std::max(
-                    widths[static_cast<std::size_t>(c)], metrics.horizontalAdvance(rows[r][c]) + 2 * points(4));
+                widths[static_cast<std::size_t>(c)] = std::max(widths[static_cast<std::size_t>(c)],
+                                                               metrics.horizontalAdvance(rows[r][c]) + 2 * points(4));
         }
         qreal total = 0;
         for (const qreal each : widths)
