@@ -197,19 +197,19 @@ PlotLayout paintErrors(QPainter &painter, QSize size, const ErrorPicture &pictur
 {
     painter.save();
     painter.setFont(plotFont());
-    PlotSpec spec;
-    spec.x = {picture.steps[0], picture.steps[1], AxisScale::Logarithmic, QStringLiteral("h"), "с"};
+    PlotPlan plan;
+    plan.x = {picture.steps[0], picture.steps[1], AxisScale::Logarithmic, QStringLiteral("h"), "с"};
     for (const Signal signal : picture.shown) {
         const auto &range = picture.errors[static_cast<std::size_t>(signal)];
-        spec.panes.push_back({range[0], range[1], AxisScale::Logarithmic,
+        plan.panes.push_back({range[0], range[1], AxisScale::Logarithmic,
                               QStringLiteral("погрешность ") + QString::fromUtf8(signalInfo(signal).name),
                               std::string(signalInfo(signal).unit)});
     }
-    if (spec.panes.empty())
-        spec.panes.push_back({1e-9, 1, AxisScale::Logarithmic, QString(), {}});
-    spec.side.push_back(errorKey(picture));
-    PlotLayout layout = layoutPlot(QFontMetricsF(painter.font()), size, spec, picture.decimalSeparator);
-    paintPlotFrame(painter, size, spec, layout, picture.decimalSeparator);
+    if (plan.panes.empty())
+        plan.panes.push_back({1e-9, 1, AxisScale::Logarithmic, QString(), {}});
+    plan.side.push_back(errorKey(picture));
+    PlotLayout layout = layoutPlot(QFontMetricsF(painter.font()), size, plan, picture.decimalSeparator);
+    paintPlotFrame(painter, size, plan, layout, picture.decimalSeparator);
 
     for (std::size_t i = 0; i < picture.shown.size() && i < layout.panes.size(); ++i) {
         const PlacedPane &pane = layout.panes[i];

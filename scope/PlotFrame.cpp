@@ -54,9 +54,9 @@ qreal boxWidth(const QFontMetricsF &metrics, const KeyBox &box)
     return std::ceil(width);
 }
 
-PlotAxis verticalAxis(const AxisSpec &spec, qreal top, qreal bottom)
+PlotAxis verticalAxis(const AxisPlan &plan, qreal top, qreal bottom)
 {
-    return {spec.low, spec.high, spec.scale, bottom, top};
+    return {plan.low, plan.high, plan.scale, bottom, top};
 }
 
 void paintBox(QPainter &painter, const KeyBox &box, const QRectF &area, std::size_t rowsShown)
@@ -106,15 +106,15 @@ void paintBox(QPainter &painter, const KeyBox &box, const QRectF &area, std::siz
 
 QFont plotFont() { return designFont(Face::WindowSans, 12); }
 
-QString axisTitle(const AxisSpec &spec, const PlotAxis &axis)
+QString axisTitle(const AxisPlan &plan, const PlotAxis &axis)
 {
-    if (spec.scale == AxisScale::Logarithmic || axis.prefixFactor() == 1)
-        return spec.unit.empty() ? spec.name : spec.name + QStringLiteral(", ") + QString::fromStdString(spec.unit);
-    if (spec.unit.empty()) {
+    if (plan.scale == AxisScale::Logarithmic || axis.prefixFactor() == 1)
+        return plan.unit.empty() ? plan.name : plan.name + QStringLiteral(", ") + QString::fromStdString(plan.unit);
+    if (plan.unit.empty()) {
         const int exponent = static_cast<int>(std::lround(std::log10(axis.prefixFactor())));
-        return spec.name + QStringLiteral(", × ") + QString::fromStdString(powerOfTen(exponent));
+        return plan.name + QStringLiteral(", × ") + QString::fromStdString(powerOfTen(exponent));
     }
-    return spec.name + QStringLiteral(", ") + QString::fromUtf8(axis.prefix()) + QString::fromStdString(spec.unit);
+    return plan.name + QStringLiteral(", ") + QString::fromUtf8(axis.prefix()) + QString::fromStdString(plan.unit);
 }
 
 double clampedPixel(double pixel, double from, double to)
@@ -126,7 +126,7 @@ double clampedPixel(double pixel, double from, double to)
     return std::clamp(pixel, low, high);
 }
 
-PlotLayout layoutPlot(const QFontMetricsF &metrics, QSize size, const PlotSpec &spec, std::string_view decimalSeparator)
+PlotLayout layoutPlot(const QFontMetricsF &metrics, QSize size, const PlotPlan &plan, std::string_view decimalSeparator)
 {
     PlotLayout layout;
     const qreal line = metrics.height();
@@ -134,12 +134,12 @@ PlotLayout layoutPlot(const QFontMetricsF &metrics, QSize size, const PlotSpec &
 
     // The column beside the panes, as wide as its widest box allows.
     qreal side = 0;
-    for (const KeyBox &box : spec.side)
+    for (const KeyBox &box : plan.side)
         side = std::max(side, boxWidth(metrics, box));
     side = std::min(side, std::floor(kSideShare * width));
     const qreal plotRight = width - kOuterMargin - (side > 0 ? side + kSideGap : 0);
     qreal boxTop = kOuterMargin;
-    for (const KeyBox &box : spec.side) {
+    for (const KeyBox &box : plan.side) {
         const qreal room = height - kOuterMargin - boxTop - 2 * kBoxPaddingY;
         const auto fit = static_cast<std::size_t>(std::max<qreal>(0, std::floor(room / line)));
         const std::size_t rows = std::min(box.rows.size(), fit);
@@ -151,7 +151,7 @@ PlotLayout layoutPlot(const QFontMetricsF &metrics, QSize size, const PlotSpec &
 
     // Each pane has its title above it; the lowest has the horizontal
     // labels and title below it.
-    const std::size_t count = std::max<std::size_t>(spec.panes.size(), 1);
+    const std::size_t count = std::max<std::size_t>(plan.panes.size(), 1);
     const qreal titles = static_cast<qreal>(count) * (line + 2);
     const qreal below = kTickLength + line + 2 + line + kOuterMargin;
     const qreal paneHeight = std::max<qreal>(
@@ -167,24 +167,24 @@ PlotLayout layoutPlot(const QFontMetricsF &metrics, QSize size, const PlotSpec &
 
     // The left margin takes the widest label of any pane.
     qreal labels = 0;
-    for (std::size_t i = 0; i < spec.panes.size(); ++i) {
-        const PlotAxis y = verticalAxis(spec.panes[i], rows[i].first, rows[i].second);
+    for (std::size_t i = 0; i < plan.panes.size(); ++i) {
+        const PlotAxis y = verticalAxis(plan.panes[i], rows[i].first, rows[i].second);
         for (const AxisTick &tick : y.ticks(majorTicks(paneHeight, kYTickSpacing), decimalSeparator))
             if (tick.major)
                 labels = std::max(labels, metrics.horizontalAdvance(QString::fromStdString(tick.label)));
     }
     const qreal left = std::ceil(kOuterMargin + labels + kTickLength + 3);
     const qreal right = std::max(left + 20, plotRight - metrics.horizontalAdvance(QStringLiteral("0000")) / 2);
-    for (std::size_t i = 0; i < spec.panes.size(); ++i) {
+    for (std::size_t i = 0; i < plan.panes.size(); ++i) {
         const QRectF area(QPointF(left, rows[i].first), QPointF(right, rows[i].second));
-        layout.panes.push_back({area, PlotAxis(spec.x.low, spec.x.high, spec.x.scale, left, right),
-                                verticalAxis(spec.panes[i], rows[i].first, rows[i].second)});
+        layout.panes.push_back({area, PlotAxis(plan.x.low, plan.x.high, plan.x.scale, left, right),
+                                verticalAxis(plan.panes[i], rows[i].first, rows[i].second)});
     }
     layout.plotArea = QRectF(QPointF(0, 0), QPointF(plotRight, height));
     return layout;
 }
 
-void paintPlotFrame(QPainter &painter, QSize size, const PlotSpec &spec, const PlotLayout &layout,
+void paintPlotFrame(QPainter &painter, QSize size, const PlotPlan &plan, const PlotLayout &layout,
                     std::string_view decimalSeparator)
 {
     painter.save();
@@ -253,17 +253,17 @@ void paintPlotFrame(QPainter &painter, QSize size, const PlotSpec &spec, const P
             painter.drawText(QPointF(textLeft, area.bottom() + kTickLength + metrics.ascent()), text);
             lastRight = textLeft + textWidth;
         }
-        painter.drawText(QPointF(area.left(), area.top() - 2 - metrics.descent()), axisTitle(spec.panes[i], pane.y));
+        painter.drawText(QPointF(area.left(), area.top() - 2 - metrics.descent()), axisTitle(plan.panes[i], pane.y));
         if (lowest) {
-            const QString title = axisTitle(spec.x, pane.x);
+            const QString title = axisTitle(plan.x, pane.x);
             painter.drawText(QPointF(area.right() - metrics.horizontalAdvance(title),
                                      area.bottom() + kTickLength + 2 + metrics.height() + metrics.ascent()),
                              title);
         }
     }
-    for (std::size_t i = 0; i < spec.side.size() && i < layout.sideBoxes.size(); ++i)
+    for (std::size_t i = 0; i < plan.side.size() && i < layout.sideBoxes.size(); ++i)
         if (layout.sideRowsShown[i] > 0)
-            paintBox(painter, spec.side[i], layout.sideBoxes[i], layout.sideRowsShown[i]);
+            paintBox(painter, plan.side[i], layout.sideBoxes[i], layout.sideRowsShown[i]);
     painter.restore();
 }
 

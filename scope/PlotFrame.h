@@ -47,7 +47,7 @@ struct KeyBox {
 };
 
 // One axis as a plot is asked to show it: its range, scale and what it is.
-struct AxisSpec {
+struct AxisPlan {
     double low = 0;
     double high = 1;
     AxisScale scale = AxisScale::Linear;
@@ -55,9 +55,9 @@ struct AxisSpec {
     std::string unit; // "с", "А", or none
 };
 
-struct PlotSpec {
-    std::vector<AxisSpec> panes; // the vertical axes, top down
-    AxisSpec x;
+struct PlotPlan {
+    std::vector<AxisPlan> panes; // the vertical axes, top down
+    AxisPlan x;
     std::vector<KeyBox> side; // top down in the column beside the panes
 };
 
@@ -69,7 +69,7 @@ struct PlacedPane {
 
 struct PlotLayout {
     std::vector<PlacedPane> panes;
-    std::vector<QRectF> sideBoxes;          // each box's rectangle, in the spec's order
+    std::vector<QRectF> sideBoxes;          // each box's rectangle, in the plan's order
     std::vector<std::size_t> sideRowsShown; // of each box's rows, those that fit
     QRectF plotArea;                        // the panes with their labels and titles
     std::vector<QRectF> labels;             // texts placed within the panes, none over another
@@ -78,15 +78,15 @@ struct PlotLayout {
 // The axis' title: its name, and the unit with the prefix its labels are in
 // ("t, мс"); a quantity without a unit gets the power of ten instead ("Re z,
 // × 10⁻³").
-QString axisTitle(const AxisSpec &spec, const PlotAxis &axis);
+QString axisTitle(const AxisPlan &plan, const PlotAxis &axis);
 
 // Where everything goes in a picture of this size, in the font's metrics.
-PlotLayout layoutPlot(const QFontMetricsF &metrics, QSize size, const PlotSpec &spec,
+PlotLayout layoutPlot(const QFontMetricsF &metrics, QSize size, const PlotPlan &plan,
                       std::string_view decimalSeparator);
 
 // The white paper, each pane's grid, frame, ticks, labels and title, and the
 // boxes beside the panes with as many of their rows as fit.
-void paintPlotFrame(QPainter &painter, QSize size, const PlotSpec &spec, const PlotLayout &layout,
+void paintPlotFrame(QPainter &painter, QSize size, const PlotPlan &plan, const PlotLayout &layout,
                     std::string_view decimalSeparator);
 
 // A text of this size placed at the first of the candidate top-left corners

@@ -380,30 +380,30 @@ KeyBox cursorReadout(const ResponsePicture &picture)
     return readout;
 }
 
-PlotSpec responseSpec(const ResponsePicture &picture)
+PlotPlan responsePlan(const ResponsePicture &picture)
 {
-    PlotSpec spec;
-    spec.x = {picture.time[0], picture.time[1], AxisScale::Linear, QStringLiteral("t"), "с"};
+    PlotPlan plan;
+    plan.x = {picture.time[0], picture.time[1], AxisScale::Linear, QStringLiteral("t"), "с"};
     for (const Signal signal : picture.shown) {
         const auto &range = picture.values[index(signal)];
-        spec.panes.push_back(
+        plan.panes.push_back(
             {range[0], range[1], AxisScale::Linear, nameOf(signal), std::string(signalInfo(signal).unit)});
     }
-    if (spec.panes.empty())
-        spec.panes.push_back({-1, 1, AxisScale::Linear, QString(), {}});
-    spec.side.push_back(responseKey(picture));
+    if (plan.panes.empty())
+        plan.panes.push_back({-1, 1, AxisScale::Linear, QString(), {}});
+    plan.side.push_back(responseKey(picture));
     if (picture.cursors)
-        spec.side.push_back(cursorReadout(picture));
-    return spec;
+        plan.side.push_back(cursorReadout(picture));
+    return plan;
 }
 
 PlotLayout paintResponse(QPainter &painter, QSize size, const ResponsePicture &picture)
 {
     painter.save();
     painter.setFont(plotFont());
-    const PlotSpec spec = responseSpec(picture);
-    PlotLayout layout = layoutPlot(QFontMetricsF(painter.font()), size, spec, picture.decimalSeparator);
-    paintPlotFrame(painter, size, spec, layout, picture.decimalSeparator);
+    const PlotPlan plan = responsePlan(picture);
+    PlotLayout layout = layoutPlot(QFontMetricsF(painter.font()), size, plan, picture.decimalSeparator);
+    paintPlotFrame(painter, size, plan, layout, picture.decimalSeparator);
     for (std::size_t i = 0; i < picture.shown.size() && i < layout.panes.size(); ++i) {
         const PlacedPane &pane = layout.panes[i];
         painter.save();

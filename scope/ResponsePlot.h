@@ -86,7 +86,7 @@ KeyBox responseKey(const ResponsePicture &picture);
 // response at its sample.
 KeyBox cursorReadout(const ResponsePicture &picture);
 
-PlotSpec responseSpec(const ResponsePicture &picture);
+PlotPlan responsePlan(const ResponsePicture &picture);
 
 // The whole view on any painter: the frame, the curves clipped to their
 // panes, the exact response over them at one value a pixel column, the

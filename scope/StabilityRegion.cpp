@@ -248,13 +248,13 @@ void equalScales(std::array<double, 2> &re, std::array<double, 2> &im, const QRe
     im = {cy - per * area.height() / 2, cy + per * area.height() / 2};
 }
 
-PlotSpec regionSpec(const RegionPicture &picture, const std::array<double, 2> &re, const std::array<double, 2> &im)
+PlotPlan regionPlan(const RegionPicture &picture, const std::array<double, 2> &re, const std::array<double, 2> &im)
 {
-    PlotSpec spec;
-    spec.x = {re[0], re[1], AxisScale::Linear, QStringLiteral("Re z"), {}};
-    spec.panes.push_back({im[0], im[1], AxisScale::Linear, QStringLiteral("Im z"), {}});
-    spec.side.push_back(regionKey(picture));
-    return spec;
+    PlotPlan plan;
+    plan.x = {re[0], re[1], AxisScale::Linear, QStringLiteral("Re z"), {}};
+    plan.panes.push_back({im[0], im[1], AxisScale::Linear, QStringLiteral("Im z"), {}});
+    plan.side.push_back(regionKey(picture));
+    return plan;
 }
 
 } // namespace
@@ -376,16 +376,16 @@ PlotLayout paintRegion(QPainter &painter, QSize size, const RegionPicture &pictu
     const QFontMetricsF metrics(painter.font());
     std::array<double, 2> re = picture.re, im = picture.im;
     // Twice: the second layout's margin follows the labels of the equal scales.
-    PlotSpec spec = regionSpec(picture, re, im);
-    PlotLayout layout = layoutPlot(metrics, size, spec, picture.decimalSeparator);
+    PlotPlan plan = regionPlan(picture, re, im);
+    PlotLayout layout = layoutPlot(metrics, size, plan, picture.decimalSeparator);
     for (int pass = 0; pass < 2; ++pass) {
         re = picture.re;
         im = picture.im;
         equalScales(re, im, layout.panes.front().area);
-        spec = regionSpec(picture, re, im);
-        layout = layoutPlot(metrics, size, spec, picture.decimalSeparator);
+        plan = regionPlan(picture, re, im);
+        layout = layoutPlot(metrics, size, plan, picture.decimalSeparator);
     }
-    paintPlotFrame(painter, size, spec, layout, picture.decimalSeparator);
+    paintPlotFrame(painter, size, plan, layout, picture.decimalSeparator);
     PlacedPane &pane = layout.panes.front();
     painter.save();
     painter.setClipRect(pane.area.adjusted(1, 1, 0, 0));

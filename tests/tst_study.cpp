@@ -160,16 +160,16 @@ void TestStudy::axisTitlesAndTicks()
     QFETCH(QStringList, labels);
 
     // As the frame lays the axis out along a pane 600 pixels wide.
-    PlotSpec spec;
-    spec.x = {low, high, AxisScale::Linear, name, unit.toStdString()};
-    spec.panes.push_back({0, 1, AxisScale::Linear, QStringLiteral("y"), {}});
+    PlotPlan plan;
+    plan.x = {low, high, AxisScale::Linear, name, unit.toStdString()};
+    plan.panes.push_back({0, 1, AxisScale::Linear, QStringLiteral("y"), {}});
     QImage image(QSize(700, 400), QImage::Format_RGB32);
     QPainter painter(&image);
     painter.setFont(plotFont());
-    const PlotLayout layout = layoutPlot(QFontMetricsF(painter.font()), image.size(), spec, separator.toStdString());
+    const PlotLayout layout = layoutPlot(QFontMetricsF(painter.font()), image.size(), plan, separator.toStdString());
     QCOMPARE(layout.panes.size(), std::size_t{1});
     const PlotAxis &x = layout.panes.front().x;
-    QCOMPARE(axisTitle(spec.x, x), title);
+    QCOMPARE(axisTitle(plan.x, x), title);
     QStringList shown;
     for (const AxisTick &tick :
          x.ticks(std::max(2, static_cast<int>(layout.panes.front().area.width() / 70)), separator.toStdString()))
