@@ -24,6 +24,15 @@ BoxTexts::BoxTexts()
         texts[index(info.box)] = info.defaultText;
 }
 
+BoxTexts BoxTexts::copyOf(const ParameterSource &source)
+{
+    BoxTexts copy;
+    for (const BoxInfo &info : kBoxes)
+        copy[info.box] = source.boxText(info.box);
+    copy.separator = source.decimalSeparator();
+    return copy;
+}
+
 BoxError::BoxError(Box box, std::string text, const Error &cause)
     : Error(cause.what()), m_box(box), m_text(std::move(text)),
       m_notANumber(dynamic_cast<const ConversionError *>(&cause) != nullptr), m_shown(cause.shownText())

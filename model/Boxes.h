@@ -109,6 +109,9 @@ public:
 class BoxTexts : public ParameterSource {
 public:
     BoxTexts();
+    // The texts and the separator of source as they are now, for a worker
+    // thread to read while the source changes.
+    static BoxTexts copyOf(const ParameterSource &source);
 
     std::string &operator[](Box box) { return texts[index(box)]; }
     std::string boxText(Box box) const override { return texts[index(box)]; }

@@ -60,16 +60,6 @@ StudyInputs readAsARun(const ParameterSource &boxes)
     return inputs;
 }
 
-// The texts as they are now: the workers read these, never the source.
-BoxTexts snapshotOf(const ParameterSource &boxes)
-{
-    BoxTexts texts;
-    for (const BoxInfo &info : kBoxes)
-        texts[info.box] = boxes.boxText(info.box);
-    texts.separator = boxes.decimalSeparator();
-    return texts;
-}
-
 // The step box's number times 2^doublings, written out to its last digit, so
 // that the boxes' reader takes it back exactly and a run of these boxes has
 // the step h 2^doublings.
@@ -292,7 +282,7 @@ bool runJobs(std::size_t jobs, const std::function<void(std::size_t, Scratch &)>
 std::optional<StepStudy> studySteps(const ParameterSource &boxes, std::span<const Method> methods,
                                     const StudyProgress &progress)
 {
-    const BoxTexts texts = snapshotOf(boxes);
+    const BoxTexts texts = BoxTexts::copyOf(boxes);
     const StudyInputs inputs = readAsARun(texts);
     const CircuitAnalysis analysis = analyseCircuit(inputs.circuit, inputs.step);
     const std::vector<Rung> ladder = ladderOf(texts, inputs);

@@ -80,15 +80,6 @@ QString failureMessage(const std::exception_ptr &failure)
     }
 }
 
-BoxTexts snapshotOf(const ParameterSource &boxes)
-{
-    BoxTexts texts;
-    for (const BoxInfo &info : kBoxes)
-        texts[info.box] = boxes.boxText(info.box);
-    texts.separator = boxes.decimalSeparator();
-    return texts;
-}
-
 double roundedToThree(double value)
 {
     if (value == 0 || !std::isfinite(value))
@@ -532,7 +523,7 @@ QCheckBox *StudyWindow::regionMethodBox(Method method) const
 
 void StudyWindow::showFor(const ParameterSource &boxes)
 {
-    m_boxes = snapshotOf(boxes);
+    m_boxes = BoxTexts::copyOf(boxes);
     show();
     if (!m_placed) {
         m_placement->place();
@@ -544,7 +535,7 @@ void StudyWindow::showFor(const ParameterSource &boxes)
 
 void StudyWindow::refresh(const ParameterSource &boxes)
 {
-    m_boxes = snapshotOf(boxes);
+    m_boxes = BoxTexts::copyOf(boxes);
     if (isVisible())
         m_following->start();
 }
