@@ -2,6 +2,7 @@
 
 #include "model/Errors.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace zorvek {
@@ -18,6 +19,10 @@ public:
 private:
     std::string m_shown;
 };
+
+// The whole file at path, or a DocumentError of pattern (the path, then the
+// system's reason) when it is a folder or cannot be read.
+QByteArray readDocument(const QString &path, const QString &pattern);
 
 // Outside text in the messages' quotes, isolated so that it cannot turn the
 // message around it: «text».

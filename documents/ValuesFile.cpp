@@ -3,14 +3,11 @@
 #include "documents/DocumentError.h"
 #include "files/SaveFile.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QJsonValue>
 
-#include <cerrno>
 #include <optional>
 
 namespace zorvek {
@@ -80,19 +77,9 @@ void saveValuesFile(const QString &path, const ParameterSource &boxes) { saveFil
 
 BoxValues readValuesFile(const QString &path, std::string_view decimalSeparator)
 {
-    const auto refused = [&path](const QString &fault) {
-        return DocumentError(QStringLiteral("Не удалось открыть файл значений «%1»: %2"), path, fault);
-    };
-
-    QFile file(path);
-    // Qt opens a folder for reading; the system would refuse it with EISDIR.
-    if (QFileInfo(path).isDir())
-        throw refused(qt_error_string(EISDIR));
-    if (!file.open(QIODevice::ReadOnly))
-        throw refused(file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw refused(file.errorString());
+    const QString pattern = QStringLiteral("Не удалось открыть файл значений «%1»: %2");
+    const auto refused = [&path, &pattern](const QString &fault) { return DocumentError(pattern, path, fault); };
+    const QByteArray bytes = readDocument(path, pattern);
 
     QJsonParseError parse{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parse);

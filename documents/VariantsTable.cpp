@@ -5,13 +5,10 @@
 #include "model/CircuitParams.h"
 #include "model/NumberText.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QStringList>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <optional>
 
 namespace zorvek {
@@ -100,19 +97,9 @@ const Variant &VariantsTable::usable(const QString &label) const
 
 VariantsTable readVariantsTable(const QString &path, std::string_view decimalSeparator)
 {
-    const auto refused = [&path](const QString &fault) {
-        return DocumentError(QStringLiteral("Не удалось открыть таблицу вариантов «%1»: %2"), path, fault);
-    };
-
-    QFile file(path);
-    // Qt opens a folder for reading; the system would refuse it with EISDIR.
-    if (QFileInfo(path).isDir())
-        throw refused(qt_error_string(EISDIR));
-    if (!file.open(QIODevice::ReadOnly))
-        throw refused(file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw refused(file.errorString());
+    const QString pattern = QStringLiteral("Не удалось открыть таблицу вариантов «%1»: %2");
+    const auto refused = [&path, &pattern](const QString &fault) { return DocumentError(pattern, path, fault); };
+    const QByteArray bytes = readDocument(path, pattern);
 
     const QString text = decodeSpreadsheetText(bytes);
     std::vector<CsvRecord> records;
