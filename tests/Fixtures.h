@@ -15,6 +15,22 @@
 
 namespace zorvek::testing {
 
+// The file's bytes; none when it cannot be read.
+inline QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The bytes as the whole of the file, failing the test when they cannot be
+// written.
+inline void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
 // The boxes' texts when the main window opens, Edit1 to Edit10, comma
 // separator. Written out here rather than taken from the program: the
 // program's own defaults are checked against them.

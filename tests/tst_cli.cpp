@@ -6,6 +6,7 @@
 #include "model/SampleTable.h"
 #include "model/StepStudy.h"
 #include "model/Transient.h"
+#include "tests/Fixtures.h"
 
 #include <QtTest>
 
@@ -38,6 +39,9 @@
 #include <unistd.h>
 
 using namespace zorvek;
+
+using zorvek::testing::readAll;
+using zorvek::testing::writeFile;
 
 namespace {
 
@@ -181,19 +185,6 @@ int columnsOffTheExactCurve(const QImage &picture)
 QStringList entriesOf(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 // What stands at the name given to --csv before the program runs.

@@ -25,19 +25,6 @@ using namespace zorvek::testing;
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 // What a refused document says, as the error box shows it; empty when the
 // action is not refused.
 QString refusalOf(const std::function<void()> &action)

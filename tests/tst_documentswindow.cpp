@@ -9,6 +9,7 @@
 #include "model/Boxes.h"
 #include "oscilloscope/Unit3.h"
 #include "studywindow/StudyWindow.h"
+#include "tests/Fixtures.h"
 #include "windows/WindowFixture.h"
 
 #include <QtTest>
@@ -44,13 +45,6 @@ std::array<QString, 10> boxTexts()
     for (const zorvek::BoxInfo &info : zorvek::kBoxes)
         texts.at(static_cast<std::size_t>(info.box) - 1) = Form1->edit(info.box)->text();
     return texts;
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 // A values file of the default boxes with some texts changed, as the file
