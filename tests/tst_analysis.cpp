@@ -152,6 +152,23 @@ std::string runFailure(const BoxTexts &boxes)
     return {};
 }
 
+// Euler's run of the boxes: its UC2's distance from the steady state shrinks
+// over the second half of the run when stable, and grows otherwise.
+void settlesAsJudged(const BoxTexts &boxes, const CircuitAnalysis &analysis, bool stable)
+{
+    SimulationState run;
+    RunTransient(run, boxes);
+    const std::size_t count = run.UC2.size();
+    const auto largestDeviation = [&](std::size_t from, std::size_t to) {
+        double largest = 0;
+        for (std::size_t k = from; k < to; ++k)
+            largest = std::max(largest, std::fabs(run.UC2[k] - analysis.steadyState->UC2));
+        return largest;
+    };
+    const double middle = largestDeviation(count / 4, count / 2), end = largestDeviation(3 * count / 4, count);
+    QVERIFY2((end < middle) == stable, qPrintable(QStringLiteral("%1 then %2").arg(middle).arg(end)));
+}
+
 } // namespace
 
 class TestAnalysis : public QObject {
@@ -502,17 +519,7 @@ void TestAnalysis::stepLimitSeparatesDecayFromGrowth()
 
     // Euler itself: its distance from the steady state shrinks over the second
     // half of the run below the limit and grows above it.
-    SimulationState run;
-    RunTransient(run, boxes);
-    const std::size_t count = run.UC2.size();
-    const auto largestDeviation = [&](std::size_t from, std::size_t to) {
-        double largest = 0;
-        for (std::size_t k = from; k < to; ++k)
-            largest = std::max(largest, std::fabs(run.UC2[k] - analysis.steadyState->UC2));
-        return largest;
-    };
-    const double middle = largestDeviation(count / 4, count / 2), end = largestDeviation(3 * count / 4, count);
-    QVERIFY2((end < middle) == stable, qPrintable(QStringLiteral("%1 then %2").arg(middle).arg(end)));
+    settlesAsJudged(boxes, analysis, stable);
 }
 
 void TestAnalysis::stepLimitsBoundEachMethodsStableSteps_data()
@@ -636,17 +643,7 @@ void TestAnalysis::signedStepDecidesStability()
     QCOMPARE(bool(analysis.eulerStepLimit), !negated);
 
     // What Euler does: the run settles where the verdict says it is stable.
-    SimulationState run;
-    RunTransient(run, boxes);
-    const std::size_t count = run.UC2.size();
-    const auto largestDeviation = [&](std::size_t from, std::size_t to) {
-        double largest = 0;
-        for (std::size_t k = from; k < to; ++k)
-            largest = std::max(largest, std::fabs(run.UC2[k] - analysis.steadyState->UC2));
-        return largest;
-    };
-    const double middle = largestDeviation(count / 4, count / 2), end = largestDeviation(3 * count / 4, count);
-    QVERIFY2((end < middle) == stable, qPrintable(QStringLiteral("%1 then %2").arg(middle).arg(end)));
+    settlesAsJudged(boxes, analysis, stable);
 }
 
 void TestAnalysis::exactSeriesIsTheResponseAtEachTime_data()
