@@ -164,12 +164,6 @@ QFileDialog *TForm3::pictureFileDialog()
             new zorvek::SaveFileDialog(this, QStringLiteral("Картинка PNG (*.png);;Картинка SVG (*.svg)"),
                                        QStringLiteral("png"), QStringLiteral("Oscilloscope.png"));
         m_pictureFileDialog->setObjectName(QStringLiteral("PictureDialog"));
-        // The suffix follows the chosen filter.
-        connect(m_pictureFileDialog, &QFileDialog::filterSelected, m_pictureFileDialog,
-                [dialog = m_pictureFileDialog](const QString &filter) {
-                    dialog->setDefaultSuffix(filter.contains(QLatin1String("*.svg")) ? QStringLiteral("svg")
-                                                                                     : QStringLiteral("png"));
-                });
     }
     return m_pictureFileDialog;
 }

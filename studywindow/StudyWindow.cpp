@@ -1117,11 +1117,6 @@ QFileDialog *StudyWindow::pictureDialog()
         m_pictureDialog = new SaveFileDialog(this, QStringLiteral("Картинка PNG (*.png);;Картинка SVG (*.svg)"),
                                              QStringLiteral("png"), QStringLiteral("Study.png"));
         m_pictureDialog->setObjectName(QStringLiteral("StudyPictureDialog"));
-        connect(m_pictureDialog, &QFileDialog::filterSelected, m_pictureDialog,
-                [dialog = m_pictureDialog](const QString &filter) {
-                    dialog->setDefaultSuffix(filter.contains(QLatin1String("*.svg")) ? QStringLiteral("svg")
-                                                                                     : QStringLiteral("png"));
-                });
     }
     return m_pictureDialog;
 }

@@ -6,12 +6,14 @@
 #include "mainwindow/Unit1.h"
 #include "model/NumberText.h"
 #include "oscilloscope/Unit3.h"
+#include "studywindow/StudyWindow.h"
 #include "windows/WindowFixture.h"
 
 #include <QtTest>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -44,6 +46,7 @@ private slots:
     void screenshotFolderMustExist();
     void fileSizeLimitFailsTheSave();
     void pictureToClipboardAndFiles();
+    void pictureSuffixFollowsTheFilter();
     void samplesToCsv();
     void cursorsFollowKeysAndMouse();
     void tooltipReadsTheColumn_data();
@@ -273,6 +276,22 @@ void TestOscilloscope::pictureToClipboardAndFiles()
         }
     }
     QVERIFY2(differing < shown.width() * shown.height() / 50, qPrintable(QString::number(differing)));
+}
+
+void TestOscilloscope::pictureSuffixFollowsTheFilter()
+{
+    // A name typed without an extension gets the one of the type chosen, in
+    // the oscilloscope's picture dialog and the study window's.
+    for (QFileDialog *dialog : {Form3->pictureFileDialog(), Form1->studyWindow()->pictureDialog()}) {
+        auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        QVERIFY(types);
+        QCOMPARE(dialog->defaultSuffix(), QStringLiteral("png"));
+        QTest::keyClick(types, Qt::Key_Down);
+        QCOMPARE(types->currentText(), QStringLiteral("Картинка SVG (*.svg)"));
+        QCOMPARE(dialog->defaultSuffix(), QStringLiteral("svg"));
+        QTest::keyClick(types, Qt::Key_Up);
+        QCOMPARE(dialog->defaultSuffix(), QStringLiteral("png"));
+    }
 }
 
 void TestOscilloscope::samplesToCsv()

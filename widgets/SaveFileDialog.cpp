@@ -29,6 +29,13 @@ SaveFileDialog::SaveFileDialog(QWidget *parent, const QString &nameFilter, const
     setSizeGripEnabled(true);
     selectFile(fileName);
     fitDetailColumns(*this);
+    // Where there are several filters, the suffix follows the one chosen.
+    connect(this, &QFileDialog::filterSelected, this, [this](const QString &filter) {
+        const qsizetype star = filter.indexOf(QLatin1String("(*."));
+        const qsizetype end = filter.indexOf(QLatin1Char(')'), star);
+        if (star >= 0 && end > star)
+            setDefaultSuffix(filter.mid(star + 3, end - star - 3));
+    });
 }
 
 void SaveFileDialog::addPicturePreview()

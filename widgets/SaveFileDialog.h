@@ -14,7 +14,8 @@ namespace zorvek {
 // leaving that to the save. It keeps what it last browsed while it lives.
 class SaveFileDialog : public QFileDialog {
 public:
-    // nameFilter: as "BMP-шки (*.bmp)"; defaultSuffix without the dot.
+    // nameFilter: as "BMP-шки (*.bmp)", or several parted by ";;", the
+    // suffix then following the one chosen; defaultSuffix without the dot.
     SaveFileDialog(QWidget *parent, const QString &nameFilter, const QString &defaultSuffix, const QString &fileName);
 
     // Adds a pane beside the file list with the selected picture and its size.
