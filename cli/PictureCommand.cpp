@@ -25,6 +25,25 @@ namespace {
 // The study window's plot at its size when it opens on a large screen.
 constexpr QSize kStudyPictureSize(900, 600);
 
+// Once there is room for it, on the offscreen platform: the picture painted
+// on paper of this size and colour, written as the path's extension says.
+void writePicture(const FilePath &path, QSize size, QColor paper, const std::function<void(QPainter &)> &paint,
+                  char *programPath)
+{
+    ensurePaintingRoom();
+    const OffscreenApplication application(programPath);
+    QImage raster(size, QImage::Format_RGB32);
+    // A QImage that could not be allocated is null, and no painter paints it.
+    if (raster.isNull())
+        throw OutOfMemoryError();
+    raster.fill(paper);
+    {
+        QPainter painter(&raster);
+        paint(painter);
+    }
+    savePicture(path, raster, size, paint);
+}
+
 } // namespace
 
 void writeScopePicture(Runs &runs, const ParameterSource &boxes, const PictureRequest &request, char *programPath)
@@ -33,23 +52,13 @@ void writeScopePicture(Runs &runs, const ParameterSource &boxes, const PictureRe
     runs.integrate(boxes, request.method);
     const ScopeInputs inputs = scopeInputsOf(boxes, request.gainPosition, request.shiftPosition, request.signal);
     const auto trace = traceLayer(runs, inputs, request.options, kScopeClientSize.width());
-    ensurePaintingRoom();
-    const OffscreenApplication application(programPath);
-
-    const auto paint = [&](QPainter &painter) {
-        painter.setFont(scopeFont());
-        paintScopePicture(painter, kScopeClientSize, inputs, request.options, trace);
-    };
-    QImage raster(kScopeClientSize, QImage::Format_RGB32);
-    // A QImage that could not be allocated is null, and no painter paints it.
-    if (raster.isNull())
-        throw OutOfMemoryError();
-    raster.fill(Qt::black);
-    {
-        QPainter painter(&raster);
-        paint(painter);
-    }
-    savePicture(request.path, raster, kScopeClientSize, paint);
+    writePicture(
+        request.path, kScopeClientSize, Qt::black,
+        [&](QPainter &painter) {
+            painter.setFont(scopeFont());
+            paintScopePicture(painter, kScopeClientSize, inputs, request.options, trace);
+        },
+        programPath);
 }
 
 std::optional<StudyView> studyViewNamed(std::string_view name)
@@ -123,17 +132,7 @@ void writeStudyPicture(const ParameterSource &boxes, const StudyPictureRequest &
         break;
     }
     }
-    ensurePaintingRoom();
-    const OffscreenApplication application(programPath);
-    QImage raster(kStudyPictureSize, QImage::Format_RGB32);
-    if (raster.isNull())
-        throw OutOfMemoryError();
-    raster.fill(Qt::white);
-    {
-        QPainter painter(&raster);
-        paint(painter);
-    }
-    savePicture(request.path, raster, kStudyPictureSize, paint);
+    writePicture(request.path, kStudyPictureSize, Qt::white, paint, programPath);
 }
 
 } // namespace zorvek::cli
