@@ -308,19 +308,23 @@ std::vector<Door> makeDoors()
                                                     "PNG, SVG or BMP by its extension."),
                                      QStringLiteral("FILE"));
     const QCommandLineOption method = methodOption();
+    // The oscilloscope's picture as the options ask for it, written to file.
+    const auto pictureRequest = [=](const GivenOptions &given, const QCommandLineOption &file, Method run) {
+        return PictureRequest{
+            .path = FilePath::fromBytes(given.value(file)),
+            .method = run,
+            .signal = signalNamed(given.value(signal)),
+            .gainPosition = sliderPosition(given, gain, kGainSlider),
+            .shiftPosition = sliderPosition(given, shift, kShiftSlider),
+            .options = {.exactSolution = given.isSet(exact), .legend = given.isSet(legend), .cursors = {}}};
+    };
     doors.push_back({picture,
                      {signal, gain, shift, legend, exact, method},
                      [=](const Invocation &invocation) {
                          const GivenOptions &given = invocation.given;
-                         const PictureRequest request{.path = FilePath::fromBytes(given.value(picture)),
-                                                      .method = methodOf(given.value(method), method),
-                                                      .signal = signalNamed(given.value(signal)),
-                                                      .gainPosition = sliderPosition(given, gain, kGainSlider),
-                                                      .shiftPosition = sliderPosition(given, shift, kShiftSlider),
-                                                      .options = {.exactSolution = given.isSet(exact),
-                                                                  .legend = given.isSet(legend),
-                                                                  .cursors = {}}};
-                         writeScopePicture(invocation.runs, invocation.boxes, request, invocation.programPath);
+                         writeScopePicture(invocation.runs, invocation.boxes,
+                                           pictureRequest(given, picture, methodOf(given.value(method), method)),
+                                           invocation.programPath);
                      },
                      true});
     const QCommandLineOption view(QStringLiteral("view"),
@@ -398,16 +402,8 @@ std::vector<Door> makeDoors()
     doors.push_back({report,
                      {signal, gain, shift, legend, exact},
                      [=](const Invocation &invocation) {
-                         const GivenOptions &given = invocation.given;
-                         const PictureRequest request{.path = FilePath::fromBytes(given.value(report)),
-                                                      .method = Method::Euler,
-                                                      .signal = signalNamed(given.value(signal)),
-                                                      .gainPosition = sliderPosition(given, gain, kGainSlider),
-                                                      .shiftPosition = sliderPosition(given, shift, kShiftSlider),
-                                                      .options = {.exactSolution = given.isSet(exact),
-                                                                  .legend = given.isSet(legend),
-                                                                  .cursors = {}}};
-                         writeReport(invocation.runs, invocation.boxes, request, invocation.programPath);
+                         writeReport(invocation.runs, invocation.boxes,
+                                     pictureRequest(invocation.given, report, Method::Euler), invocation.programPath);
                      },
                      true});
 
