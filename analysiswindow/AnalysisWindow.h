@@ -14,12 +14,8 @@ class Runs;
 
 // Where the analysis window's frame goes on the available part of the
 // screen, and how large it is: its preferred size or less, as large as the
-// room allows but not below the minimum while the screen holds that. It goes
-// where it covers neither the owner's frame (the boxes it follows) nor the
-// oscilloscope's, when shown; without room for that, clear of the
-// oscilloscope; without room for that either, anywhere on the screen. Of the
-// places that remain the one with room for the largest window, as near as
-// it allows to the owner's right, their bottoms level.
+// room allows but not below the minimum while the screen holds that, beside
+// the owner's frame (the boxes it follows) as frameBeside puts it.
 QRect analysisWindowFrame(const QRect &available, const QRect &ownerFrame, const std::optional<QRect> &scopeFrame,
                           QSize preferred, QSize minimum);
 

@@ -3,6 +3,7 @@
 #include "mainwindow/Startup.h"
 #include "mainwindow/Unit1.h"
 #include "model/Runs.h"
+#include "study/Study.h"
 
 #include <QApplication>
 #include <QFile>
@@ -20,6 +21,8 @@ int main(int argc, char *argv[])
     if (next.exitStatus)
         return *next.exitStatus;
     QApplication application(argc, argv);
+    // The study's owner, which the study window shows and the protocol reads.
+    zorvek::Study study;
     // The program keeps no settings. Qt's file dialog would keep its state in
     // the user's settings, so that state lives in a folder of the session's.
     const QTemporaryDir sessionSettings;
@@ -30,7 +33,7 @@ int main(int argc, char *argv[])
     zorvek::installQtTranslation();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/zorvek.svg")));
 
-    zorvek::createWindows(runs, QLocale::system().decimalPoint());
+    zorvek::createWindows(runs, study, QLocale::system().decimalPoint());
     Form1->show();
     if (next.valuesFile)
         Form1->documents()->openValuesFile(QFile::decodeName(QByteArray::fromStdString(*next.valuesFile)));

@@ -7,6 +7,7 @@
 #include "model/Runs.h"
 #include "model/Transient.h"
 #include "oscilloscope/Unit3.h"
+#include "study/Study.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -30,7 +31,8 @@ int main(int argc, char **argv)
         return 2;
     }
     Runs runs;
-    createWindows(runs, QStringLiteral(","));
+    Study study;
+    createWindows(runs, study, QStringLiteral(","));
     Form1->show();
     Form3->showOscilloscope();
     QCoreApplication::processEvents();

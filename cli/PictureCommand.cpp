@@ -4,13 +4,10 @@
 #include "exports/PictureFile.h"
 #include "model/Analysis.h"
 #include "model/Errors.h"
-#include "model/MethodRun.h"
-#include "model/StepStudy.h"
-#include "scope/ErrorPlot.h"
 #include "scope/Faces.h"
-#include "scope/ResponsePlot.h"
 #include "scope/ScopePicture.h"
-#include "scope/StabilityRegion.h"
+#include "scope/StudyPicture.h"
+#include "study/Study.h"
 
 #include <QPainter>
 
@@ -74,64 +71,30 @@ std::optional<StudyView> studyViewNamed(std::string_view name)
 
 void writeStudyPicture(const ParameterSource &boxes, const StudyPictureRequest &request, char *programPath)
 {
-    // One method where one is asked for, else all four.
-    std::vector<Method> methods;
+    // One method where one is asked for, else every one.
+    StudyChoices choices;
     if (request.method)
-        methods = {*request.method};
-    else
-        for (const MethodInfo &info : kMethods)
-            methods.push_back(info.method);
-    const std::string separator = boxes.decimalSeparator();
+        choices.errorMethods = choices.regionMethods = {*request.method};
+    choices.responseSignals = choices.errorSignals = {request.signal};
+    choices.exact = request.exactSolution;
     // What the view shows comes first, where a failed allocation throws.
-    std::function<void(QPainter &)> paint;
-    std::optional<Run> run;
-    std::optional<RunEnvelope> envelope;
-    std::optional<StepStudy> study;
+    Study study;
+    study.setBoxes(BoxTexts::copyOf(boxes));
     switch (request.view) {
-    case StudyView::Response: {
-        const Method method = request.method.value_or(Method::Euler);
-        run = makeRun(boxes, method);
-        envelope = envelopeOf(*run);
-        ResponsePicture picture;
-        picture.decimalSeparator = separator;
-        picture.shown = {request.signal};
-        picture.curves.push_back({&*run, &*envelope, presentRunStyle(), QStringLiteral("текущий"),
-                                  runLabels({&*run}, separator).front(), std::string(methodInfo(method).name)});
-        if (request.exactSolution)
-            picture.exact = run->circuit;
-        fitResponse(picture);
-        paint = [picture](QPainter &painter) { paintResponse(painter, kStudyPictureSize, picture); };
+    case StudyView::Response:
+        study.setMethod(request.method.value_or(Method::Euler));
+        study.runNow();
+        break;
+    case StudyView::Error:
+        study.ladderNow(choices.errorMethods);
+        break;
+    case StudyView::Region:
+        // A box that holds no number, or one out of range, ends the command.
+        readAnalysisInputs(boxes);
         break;
     }
-    case StudyView::Error: {
-        study = studySteps(boxes, methods);
-        ErrorPicture picture;
-        picture.decimalSeparator = separator;
-        picture.study = &*study;
-        picture.methods = methods;
-        picture.shown = {request.signal};
-        picture.boxStep = readStoredValue(boxes, Box::Step);
-        fitErrors(picture);
-        paint = [picture](QPainter &painter) { paintErrors(painter, kStudyPictureSize, picture); };
-        break;
-    }
-    case StudyView::Region: {
-        const AnalysisInputs inputs = readAnalysisInputs(boxes);
-        const CircuitAnalysis analysis = analyseCircuit(inputs.circuit, inputs.step);
-        RegionPicture picture;
-        picture.decimalSeparator = separator;
-        picture.methods = methods;
-        picture.step = inputs.step;
-        if (analysis.modes)
-            for (const Mode &mode : *analysis.modes)
-                picture.eigenvalues.emplace_back(mode.re, mode.im);
-        else
-            picture.message = QString::fromStdString(analysis.modes.reason);
-        fitRegion(picture);
-        paint = [picture](QPainter &painter) { paintRegion(painter, kStudyPictureSize, picture); };
-        break;
-    }
-    }
+    const StudyPicture picture = studyPicture(study, request.view, choices);
+    const auto paint = [&picture](QPainter &painter) { paintStudyPicture(painter, kStudyPictureSize, picture); };
     writePicture(request.path, kStudyPictureSize, Qt::white, paint, programPath);
 }
 

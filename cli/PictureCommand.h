@@ -5,6 +5,7 @@
 #include "model/Methods.h"
 #include "model/Runs.h"
 #include "scope/ScopeInputs.h"
+#include "scope/StudyPicture.h"
 
 #include <optional>
 #include <string_view>
@@ -32,10 +33,7 @@ struct PictureRequest {
 void writeScopePicture(Runs &runs, const ParameterSource &boxes, const PictureRequest &request, char *programPath);
 
 // zorvek --study-picture: one of the study window's views, painted as the
-// window paints it.
-enum class StudyView { Response, Error, Region };
-
-// The view named "response", "error" or "region", or none.
+// window paints it. The view named "response", "error" or "region", or none.
 std::optional<StudyView> studyViewNamed(std::string_view name);
 
 struct StudyPictureRequest {
@@ -43,13 +41,13 @@ struct StudyPictureRequest {
     StudyView view = StudyView::Response;
     Signal signal = Signal::IL6;
     bool exactSolution = false;   // over the response
-    std::optional<Method> method; // the response's run, or the one method of the others; else all four
+    std::optional<Method> method; // the response's run, or the one method of the others; else every one
 };
 
 // What the view shows of the boxes, made first: the run by the request's
-// method (explicit Euler unless given), the step study of its method or all
-// four, or the eigenvalues at the box's step with its method's region or all
-// four;
+// method (explicit Euler unless given), the step study of its method or of
+// every one, or the eigenvalues at the box's step with its method's region
+// or every one's;
 // then, as writeScopePicture does, the picture at the study window's size on
 // the offscreen platform. Throws what those throw; the run's failures, the
 // study's and the analysis's boxes as the run reads them.

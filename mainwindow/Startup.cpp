@@ -29,9 +29,9 @@ QTranslator *installQtTranslation()
     return translator;
 }
 
-void createWindows(Runs &runs, const QString &decimalSeparator)
+void createWindows(Runs &runs, Study &study, const QString &decimalSeparator)
 {
-    new TForm1(decimalSeparator, runs);
+    new TForm1(decimalSeparator, runs, study);
     new TAboutBox(Form1);
     new TForm3(Form1, runs);
     Form1->connectOscilloscope(Form3);

@@ -18,11 +18,12 @@ void prepareProcess();
 QTranslator *installQtTranslation();
 
 class Runs;
+class Study;
 
 // Creates the main window, then the about box and the oscilloscope window,
-// both hidden, all handed the owner of the runs. decimalSeparator: the
-// user's, read once here.
-void createWindows(Runs &runs, const QString &decimalSeparator);
+// both hidden, all handed the owner of the runs, the main window the study's
+// owner too. decimalSeparator: the user's, read once here.
+void createWindows(Runs &runs, Study &study, const QString &decimalSeparator);
 
 // Destroys the windows.
 void destroyWindows();

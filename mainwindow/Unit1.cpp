@@ -62,9 +62,9 @@ public:
 
 } // namespace
 
-TForm1::TForm1(const QString &decimalSeparator, zorvek::Runs &runs)
+TForm1::TForm1(const QString &decimalSeparator, zorvek::Runs &runs, zorvek::Study &study)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_decimalSeparator(decimalSeparator.toStdString()), m_runs(runs),
+      m_decimalSeparator(decimalSeparator.toStdString()), m_runs(runs), m_study(study),
       m_placement(new zorvek::FramePlacement(this, [](const QRect &desktop, QSize frame) {
           return QPoint(desktop.left(), desktop.top() + desktop.height() - frame.height() - kBottomMargin);
       }))
@@ -171,9 +171,9 @@ void TForm1::createControls()
         [this] {
             zorvek::ProtocolInputs protocol =
                 zorvek::protocolOf(m_runs, *this, scopeInputs(), Form3 ? Form3->options() : zorvek::ScopeOptions{});
-            if (m_studyWindow)
-                if (const auto study = m_studyWindow->finishedErrorPicture())
-                    protocol.figures.push_back(zorvek::studyFigure(*study));
+            if (auto figure = zorvek::studyFigure(m_study, *this,
+                                                  m_studyWindow ? m_studyWindow->choices() : zorvek::StudyChoices{}))
+                protocol.figures.push_back(std::move(*figure));
             return protocol;
         });
     m_documents->addTo(m_schematicMenu);
@@ -519,7 +519,7 @@ void TForm1::refreshAnalysis()
 zorvek::StudyWindow *TForm1::studyWindow()
 {
     if (!m_studyWindow) {
-        m_studyWindow = new zorvek::StudyWindow(this, Form3);
+        m_studyWindow = new zorvek::StudyWindow(this, Form3, m_study);
         // The window's step goes into the step box, as if typed there.
         connect(m_studyWindow, &zorvek::StudyWindow::stepApplied, Edit1, &QLineEdit::setText);
     }

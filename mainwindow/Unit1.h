@@ -36,6 +36,7 @@ namespace zorvek {
 class AnalysisWindow;
 class DocumentActions;
 class Runs;
+class Study;
 class StudyWindow;
 struct BoxValues;
 } // namespace zorvek
@@ -54,8 +55,9 @@ class TForm1 : public QWidget, public zorvek::ParameterSource {
 
 public:
     // decimalSeparator: the user's, read once at start-up; runs: the owner
-    // of the runs, which the run key fills.
-    TForm1(const QString &decimalSeparator, zorvek::Runs &runs);
+    // of the runs, which the run key fills; study: the study's owner, which
+    // the study window shows and the protocol reads.
+    TForm1(const QString &decimalSeparator, zorvek::Runs &runs, zorvek::Study &study);
 
     QLineEdit *edit(zorvek::Box box) const;
 
@@ -144,6 +146,7 @@ private:
 
     std::string m_decimalSeparator;
     zorvek::Runs &m_runs;
+    zorvek::Study &m_study;
     zorvek::FramePlacement *m_placement;
     QMenu *m_schematicMenu = nullptr;
     zorvek::AnalysisWindow *m_analysisWindow = nullptr;

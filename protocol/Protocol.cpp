@@ -4,6 +4,7 @@
 #include "files/SaveFile.h"
 #include "model/Runs.h"
 #include "scope/Faces.h"
+#include "study/Study.h"
 #include "widgets/Assets.h"
 #include "zorvek/Version.h"
 
@@ -291,20 +292,23 @@ ProtocolInputs protocolOf(Runs &runs, const ParameterSource &boxes, const ScopeI
     return protocol;
 }
 
-ProtocolFigure studyFigure(const ErrorPicture &picture)
+std::optional<ProtocolFigure> studyFigure(const Study &study, const ParameterSource &boxes, const StudyChoices &choices)
 {
-    // The figure outlives the window's study, which goes on following the boxes.
-    auto study = std::make_shared<const StepStudy>(*picture.study);
-    ErrorPicture whole = picture;
-    whole.study = study.get();
+    if (!study.ladderCurrentFor(boxes) || choices.errorMethods.empty() || choices.errorSignals.empty())
+        return std::nullopt;
+    StudyChoices fitted = choices;
+    fitted.ranges[static_cast<std::size_t>(StudyView::Error)].reset();
+    ErrorPicture whole = std::get<ErrorPicture>(studyPicture(study, StudyView::Error, fitted).content);
+    // The figure outlives this state of the study, which goes on following the boxes.
+    auto steps = std::make_shared<const StepStudy>(*whole.study);
+    whole.study = steps.get();
     whole.message.clear();
-    fitErrors(whole);
     std::vector<QStringList> table;
     for (const std::vector<QString> &row : errorTable(whole))
         table.emplace_back(row.begin(), row.end());
     static constexpr QSize kSize(640, 420);
-    return {QStringLiteral("Погрешность от шага"), QSizeF(kSize),
-            [whole, study](QPainter &painter) { paintErrors(painter, kSize, whole); }, std::move(table)};
+    return ProtocolFigure{QStringLiteral("Погрешность от шага"), QSizeF(kSize),
+                          [whole, steps](QPainter &painter) { paintErrors(painter, kSize, whole); }, std::move(table)};
 }
 
 void saveProtocol(const QString &path, const ProtocolInputs &protocol)

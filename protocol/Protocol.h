@@ -5,6 +5,7 @@
 #include "scope/ErrorPlot.h"
 #include "scope/ScopeInputs.h"
 #include "scope/ScopePicture.h"
+#include "scope/StudyPicture.h"
 
 #include <QDateTime>
 #include <QSizeF>
@@ -22,6 +23,8 @@ class QPainter;
 // oscilloscope's picture as it shows, and the analysis with Euler's largest
 // errors, all drawn as vectors and text by the same painting as the windows.
 namespace zorvek {
+
+class Study;
 
 // A part that whoever computed it draws into the protocol after the
 // analysis, under its own heading: the study of the error against the step
@@ -53,10 +56,12 @@ struct ProtocolInputs {
 ProtocolInputs protocolOf(Runs &runs, const ParameterSource &boxes, const ScopeInputs &inputs,
                           const ScopeOptions &options);
 
-// The study window's error against the step as it has computed it: the plot
-// of the picture's methods and signals over the whole study, and its table.
-// The study is copied; picture.study must be set.
-ProtocolFigure studyFigure(const ErrorPicture &picture);
+// The study's error against the step: the plot of the chosen methods and
+// signals over the whole step study, and its table, while the study is
+// complete and of these boxes as they are; none otherwise, or when the
+// choices show no method or signal. The study's numbers are copied.
+std::optional<ProtocolFigure> studyFigure(const Study &study, const ParameterSource &boxes,
+                                          const StudyChoices &choices);
 
 // Writes the protocol to path as every file of ours is written: through a
 // temporary file, an old file kept as it was when the write fails. Throws

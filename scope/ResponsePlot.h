@@ -5,6 +5,7 @@
 #include "model/Signals.h"
 #include "scope/PlotFrame.h"
 #include "scope/PlotStyle.h"
+#include "study/RunEnvelope.h"
 
 #include <QSize>
 #include <QString>
@@ -21,17 +22,6 @@ class QPainter;
 // The study window's response view: runs, the exact response and two
 // cursors on real axes, one pane per state variable shown.
 namespace zorvek {
-
-// The least and the largest of each block of a run's samples, so that a
-// redraw of twenty million samples reads a few hundred thousand values.
-struct RunEnvelope {
-    static constexpr std::size_t kBlock = 256;
-    // By signal; block b holds samples b kBlock .. (b + 1) kBlock - 1.
-    std::array<std::vector<double>, 3> low;
-    std::array<std::vector<double>, 3> high;
-};
-
-RunEnvelope envelopeOf(const Run &run);
 
 // A run as the view draws it; the pointers stay valid while the picture is
 // painted.

@@ -1,12 +1,9 @@
 #include "studywindow/StudyWindow.h"
 
-#include "analysiswindow/AnalysisWindow.h"
 #include "exports/PictureFile.h"
 #include "files/SaveFile.h"
-#include "model/Analysis.h"
 #include "model/CircuitParams.h"
 #include "model/Errors.h"
-#include "model/MethodRun.h"
 #include "model/NumberText.h"
 #include "studywindow/PlotView.h"
 #include "widgets/Accessibility.h"
@@ -59,26 +56,7 @@ constexpr int kFollowDelayMs = 150;
 // hundredths of a decade.
 constexpr int kSliderCentre = 200;
 constexpr int kSliderDecade = 100;
-constexpr std::array<Method, 4> kAllMethods = {Method::Euler, Method::BackwardEuler, Method::Trapezoid,
-                                               Method::RungeKutta4};
-
 QString text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
-
-// What the views say instead of a result: a box that holds no number as the
-// analysis window says it, any other failure as the error box would.
-QString failureMessage(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const BoxError &error) {
-        return (error.notANumber() ? QStringLiteral("В поле «%1» не число: «%2».")
-                                   : QStringLiteral("В поле «%1» число вне диапазона: «%2»."))
-            .arg(QString::fromStdString(typesetUnit(boxCaption(error.box()))),
-                 QString::fromStdString(isolated(error.text())));
-    } catch (...) {
-        return QString::fromStdString(withClosingPeriod(failureText(std::current_exception())));
-    }
-}
 
 double roundedToThree(double value)
 {
@@ -145,7 +123,7 @@ QCheckBox *check(QWidget *parent, const QString &caption, bool checked, const QS
 QRect studyWindowFrame(const QRect &available, const QRect &ownerFrame, const std::optional<QRect> &scopeFrame,
                        QSize preferred, QSize minimum)
 {
-    return analysisWindowFrame(available, ownerFrame, scopeFrame, preferred, minimum);
+    return frameBeside(available, ownerFrame, scopeFrame, preferred, minimum);
 }
 
 QString boxNumberText(double value, std::string_view decimalSeparator)
@@ -170,8 +148,8 @@ QString boxNumberText(double value, std::string_view decimalSeparator)
     return QString::fromStdString(written);
 }
 
-StudyWindow::StudyWindow(QWidget *owner, const QWidget *oscilloscope)
-    : QWidget(owner, Qt::Window), m_following(new QTimer(this)),
+StudyWindow::StudyWindow(QWidget *owner, const QWidget *oscilloscope, Study &study)
+    : QWidget(owner, Qt::Window), m_study(study), m_boxes(study.boxes()), m_following(new QTimer(this)),
       m_placement(
           new FramePlacement(this,
                              [owner, oscilloscope](QMargins margins) {
@@ -203,28 +181,20 @@ StudyWindow::StudyWindow(QWidget *owner, const QWidget *oscilloscope)
              QStringLiteral("Отклик, ошибка от шага и область устойчивости"));
     connect(m_views, &QTabWidget::currentChanged, this, [this] {
         guarded([this] {
-            if (currentView() == View::Error && m_studyStale)
-                startStudy();
+            computeLadderIfStale();
             redraw();
         });
     });
+    connect(&m_study, &Study::runChanged, this, [this] { guarded([this] { presentRunChanged(); }); });
+    connect(&m_study, &Study::heldChanged, this, [this] { guarded([this] { heldRunsChanged(); }); });
+    connect(&m_study, &Study::ladderChanged, this, [this] { guarded([this] { ladderChanged(); }); });
+    connect(&m_study, &Study::ladderProgressed, this, [this] { ladderProgressed(); });
     for (const View view : {View::Response, View::Error, View::Region})
         connectPlot(view);
     auto *closeKey = new QAction(this);
     closeKey->setShortcut(QKeySequence::Close);
     addAction(closeKey);
     connect(closeKey, &QAction::triggered, this, &QWidget::close);
-}
-
-StudyWindow::~StudyWindow()
-{
-    // The workers post to this window: they end before it goes.
-    if (m_studyCancel)
-        *m_studyCancel = true;
-    if (m_studyThread.joinable())
-        m_studyThread.join();
-    if (m_runThread.joinable())
-        m_runThread.join();
 }
 
 void StudyWindow::createResponseView()
@@ -278,7 +248,13 @@ void StudyWindow::createResponseView()
     layout->addWidget(m_plots[0], 1);
     m_views->addTab(page, QStringLiteral("Отклик"));
 
-    connect(m_method, &QComboBox::currentIndexChanged, this, [this] { guarded([this] { startRun(); }); });
+    connect(m_method, &QComboBox::currentIndexChanged, this, [this](int index) {
+        guarded([this, index] {
+            m_study.setMethod(static_cast<Method>(std::max(0, index)));
+            m_study.computeRun();
+            m_runProgress->setVisible(true);
+        });
+    });
     for (QCheckBox *box : m_signals)
         connect(box, &QCheckBox::toggled, this, [this] { guarded([this] { redraw(); }); });
     connect(m_exact, &QCheckBox::toggled, this, [this] { guarded([this] { redraw(); }); });
@@ -375,8 +351,8 @@ void StudyWindow::createErrorView()
                 redraw();
             });
         });
-    connect(m_cancelStudy, &QPushButton::clicked, this, [this] { guarded([this] { cancelStudy(); }); });
-    connect(m_restartStudy, &QPushButton::clicked, this, [this] { guarded([this] { startStudy(); }); });
+    connect(m_cancelStudy, &QPushButton::clicked, this, [this] { guarded([this] { m_study.cancelLadder(); }); });
+    connect(m_restartStudy, &QPushButton::clicked, this, [this] { guarded([this] { m_study.computeLadder(); }); });
     connect(fitButton, &QPushButton::clicked, this, [this] { guarded([this] { fit(View::Error); }); });
 }
 
@@ -478,18 +454,8 @@ void StudyWindow::createButtons()
 void StudyWindow::connectPlot(View view)
 {
     PlotView *plot = m_plots[static_cast<std::size_t>(view)];
-    switch (view) {
-    case View::Response:
-        plot->setPainter(
-            [this](QPainter &painter, QSize size) { return paintResponse(painter, size, responsePicture()); });
-        break;
-    case View::Error:
-        plot->setPainter([this](QPainter &painter, QSize size) { return paintErrors(painter, size, errorPicture()); });
-        break;
-    case View::Region:
-        plot->setPainter([this](QPainter &painter, QSize size) { return paintRegion(painter, size, regionPicture()); });
-        break;
-    }
+    plot->setPainter(
+        [this, view](QPainter &painter, QSize size) { return paintStudyPicture(painter, size, picture(view)); });
     connect(plot, &PlotView::zoomed, this, [this, view](std::size_t pane, QPointF at, double factor) {
         guarded([&] { zoom(view, pane, at, factor); });
     });
@@ -543,159 +509,65 @@ void StudyWindow::refresh(const ParameterSource &boxes)
 void StudyWindow::follow()
 {
     m_following->stop();
-    readRegion();
-    startRun();
-    if (currentView() == View::Error)
-        startStudy();
-    else
-        m_studyStale = true;
+    m_study.setBoxes(m_boxes);
+    m_study.computeRun();
+    m_runProgress->setVisible(true);
+    sliderMoved();
+    computeLadderIfStale();
     redraw();
 }
 
-void StudyWindow::startRun()
+void StudyWindow::computeLadderIfStale()
 {
-    if (m_runThread.joinable()) {
-        m_runWanted = true;
-        return;
-    }
-    m_runWanted = false;
-    const int generation = ++m_runGeneration;
-    const auto method = static_cast<Method>(std::max(0, m_method->currentIndex()));
-    m_runProgress->setVisible(true);
-    m_runThread = std::thread([this, boxes = m_boxes, method, generation] {
-        auto made = std::make_shared<std::optional<ShownRun>>();
-        QString failure;
-        try {
-            // A box that holds no number is named as the analysis names it.
-            readAnalysisInputs(boxes);
-            Run run = makeRun(boxes, method);
-            RunEnvelope envelope = envelopeOf(run);
-            made->emplace(ShownRun{std::move(run), std::move(envelope)});
-        } catch (...) {
-            failure = failureMessage(std::current_exception());
-        }
-        QMetaObject::invokeMethod(
-            this, [this, generation, made, failure] { guarded([&] { runFinished(generation, made, failure); }); },
-            Qt::QueuedConnection);
-    });
+    const Study::LadderState state = m_study.ladderState();
+    if (currentView() == View::Error &&
+        (state == Study::LadderState::NotComputed || state == Study::LadderState::Stale))
+        m_study.computeLadder();
 }
 
-void StudyWindow::runFinished(int generation, const std::shared_ptr<std::optional<ShownRun>> &made,
-                              const QString &failure)
+void StudyWindow::presentRunChanged()
 {
-    m_runThread.join();
-    m_runProgress->setVisible(false);
-    if (generation == m_runGeneration && !m_runWanted) {
-        m_present = std::move(*made);
-        m_runFailure = failure;
-        if (!m_ranges[0].zoomed)
-            fit(View::Response);
-        if (m_cursorTimes)
-            m_cursorTimes = std::array<double, 2>{snapped((*m_cursorTimes)[0]), snapped((*m_cursorTimes)[1])};
-        m_hold->setEnabled(m_present && m_held.size() < kMaxHeld);
-        updateHeldList();
-        redraw();
-    }
-    if (m_runWanted)
-        startRun();
-    emit computed();
+    m_runProgress->setVisible(m_study.runComputing());
+    if (!m_ranges[0].zoomed)
+        fit(View::Response);
+    if (m_cursorTimes)
+        m_cursorTimes = std::array<double, 2>{snapped((*m_cursorTimes)[0]), snapped((*m_cursorTimes)[1])};
+    heldRunsChanged();
 }
 
-void StudyWindow::startStudy()
+void StudyWindow::heldRunsChanged()
 {
-    m_studyStale = false;
-    if (m_studyThread.joinable()) {
-        *m_studyCancel = true;
-        m_studyWanted = true;
-        return;
-    }
-    m_studyWanted = false;
-    const int generation = ++m_studyGeneration;
-    m_studyBoxes = m_boxes;
-    m_studyCancel = std::make_shared<std::atomic<bool>>(false);
-    m_studyProgress->setRange(0, 0);
-    m_studyProgress->setValue(0);
-    m_studyProgress->setVisible(true);
-    m_cancelStudy->setEnabled(true);
-    m_studyThread = std::thread([this, boxes = m_boxes, cancel = m_studyCancel, generation] {
-        auto made = std::make_shared<std::optional<StepStudy>>();
-        QString failure;
-        try {
-            *made = studySteps(boxes, kAllMethods, [this, cancel, generation](std::size_t done, std::size_t total) {
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, generation, done, total] {
-                        if (generation != m_studyGeneration)
-                            return;
-                        m_studyProgress->setRange(0, static_cast<int>(total));
-                        m_studyProgress->setValue(static_cast<int>(done));
-                    },
-                    Qt::QueuedConnection);
-                return !*cancel;
-            });
-            if (!*made)
-                failure = QStringLiteral("Расчёт погрешностей отменён.");
-        } catch (...) {
-            failure = failureMessage(std::current_exception());
-        }
-        QMetaObject::invokeMethod(
-            this, [this, generation, made, failure] { guarded([&] { studyFinished(generation, made, failure); }); },
-            Qt::QueuedConnection);
-    });
+    m_hold->setEnabled(m_study.canHold());
+    updateHeldList();
+    redraw();
 }
 
-void StudyWindow::studyFinished(int generation, const std::shared_ptr<std::optional<StepStudy>> &made,
-                                const QString &failure)
+void StudyWindow::ladderChanged()
 {
-    m_studyThread.join();
-    m_studyProgress->setVisible(false);
-    m_cancelStudy->setEnabled(false);
-    if (generation == m_studyGeneration && !m_studyWanted) {
-        m_study = std::move(*made);
-        m_studyFailure = failure;
-        if (!m_ranges[1].zoomed)
-            fit(View::Error);
-        updateTable();
-        redraw();
+    const bool computing = m_study.ladderState() == Study::LadderState::Computing;
+    m_studyProgress->setVisible(computing);
+    m_cancelStudy->setEnabled(computing);
+    if (computing) {
+        m_studyProgress->setRange(0, 0);
+        m_studyProgress->setValue(0);
     }
-    if (m_studyWanted)
-        startStudy();
-    emit computed();
+    if (m_study.ladderState() == Study::LadderState::Done && !m_ranges[1].zoomed)
+        fit(View::Error);
+    updateTable();
+    redraw();
 }
 
-void StudyWindow::cancelStudy()
+void StudyWindow::ladderProgressed()
 {
-    if (m_studyCancel)
-        *m_studyCancel = true;
-    m_studyWanted = false;
-}
-
-void StudyWindow::readRegion()
-{
-    m_eigenvalues.clear();
-    m_regionFailure.clear();
-    try {
-        const AnalysisInputs inputs = readAnalysisInputs(m_boxes);
-        m_boxStep = inputs.step;
-        const CircuitAnalysis analysis = analyseCircuit(inputs.circuit, inputs.step);
-        if (analysis.modes) {
-            for (const Mode &mode : *analysis.modes)
-                m_eigenvalues.emplace_back(mode.re, mode.im);
-        } else {
-            m_regionFailure =
-                QStringLiteral("Собственные значения не определены: ") + QString::fromStdString(analysis.modes.reason);
-        }
-    } catch (...) {
-        m_regionFailure = failureMessage(std::current_exception());
-    }
-    sliderMoved();
+    m_studyProgress->setRange(0, static_cast<int>(m_study.ladderRunsTotal()));
+    m_studyProgress->setValue(static_cast<int>(m_study.ladderRunsDone()));
 }
 
 double StudyWindow::sliderStep() const
 {
     const double factor = unitFactorAsDouble(Box::Step);
     const double exponent = static_cast<double>(m_stepSlider->value() - kSliderCentre) / kSliderDecade;
-    return roundedToThree(m_boxStep / factor * std::pow(10.0, exponent)) * factor;
+    return roundedToThree(m_study.boxStep() / factor * std::pow(10.0, exponent)) * factor;
 }
 
 void StudyWindow::sliderMoved()
@@ -707,7 +579,7 @@ void StudyWindow::sliderMoved()
             .arg(QString::fromStdString(formatWithPrefix(step, "с", separator)),
                  QString::fromStdString(formatWithPrefix(step / unitFactorAsDouble(Box::Step),
                                                          typesetUnit(boxUnit(Box::Step)), separator))));
-    m_applyStep->setEnabled(m_regionFailure.isEmpty() && m_stepSlider->value() != kSliderCentre);
+    m_applyStep->setEnabled(m_study.regionFailure().isEmpty() && m_stepSlider->value() != kSliderCentre);
     if (!m_ranges[2].zoomed)
         fit(View::Region);
     redraw();
@@ -728,7 +600,7 @@ std::vector<Signal> StudyWindow::checkedSignals(const std::array<QCheckBox *, 3>
     return shown;
 }
 
-std::vector<Method> StudyWindow::checkedMethods(const std::array<QCheckBox *, 4> &boxes) const
+std::vector<Method> StudyWindow::checkedMethods(const std::array<QCheckBox *, kMethods.size()> &boxes) const
 {
     std::vector<Method> chosen;
     for (const MethodInfo &info : kMethods)
@@ -737,113 +609,53 @@ std::vector<Method> StudyWindow::checkedMethods(const std::array<QCheckBox *, 4>
     return chosen;
 }
 
-ResponsePicture StudyWindow::responsePicture() const
+StudyChoices StudyWindow::choices() const
 {
-    ResponsePicture picture;
-    picture.decimalSeparator = m_boxes.separator;
-    picture.shown = checkedSignals(m_signals);
-    std::vector<const Run *> runs;
-    if (m_present)
-        runs.push_back(&m_present->run);
-    for (const ShownRun &held : m_held)
-        runs.push_back(&held.run);
-    const std::vector<QString> labels = runLabels(runs, picture.decimalSeparator);
-    std::size_t label = 0;
-    if (m_present) {
-        picture.curves.push_back({&m_present->run, &m_present->envelope, presentRunStyle(), QStringLiteral("текущий"),
-                                  labels[label++], std::string(methodInfo(m_present->run.method).name)});
-        if (m_exact->isChecked())
-            picture.exact = m_present->run.circuit;
-    }
-    for (std::size_t i = 0; i < m_held.size(); ++i)
-        picture.curves.push_back(
-            {&m_held[i].run, &m_held[i].envelope, heldRunStyle(i), QStringLiteral("№%1").arg(i + 1), labels[label++],
-             "held " + std::to_string(i + 1) + " " + std::string(methodInfo(m_held[i].run.method).name)});
-    const Ranges &ranges = m_ranges[0];
-    picture.time = ranges.x;
-    picture.values = ranges.y;
-    picture.cursors = m_cursorTimes;
-    picture.activeCursor = m_activeCursor;
-    if (picture.shown.empty())
-        picture.message = QStringLiteral("Выберите IL6, IL7 или UC2.");
-    else if (!m_runFailure.isEmpty())
-        picture.message = QStringLiteral("Текущий расчёт не выполнен. ") + m_runFailure;
-    else if (!m_present && m_runThread.joinable())
-        picture.message = QStringLiteral("Расчёт…");
-    return picture;
+    StudyChoices chosen;
+    chosen.responseSignals = checkedSignals(m_signals);
+    chosen.exact = m_exact->isChecked();
+    chosen.cursors = m_cursorTimes;
+    chosen.activeCursor = m_activeCursor;
+    chosen.errorMethods = checkedMethods(m_errorMethods);
+    chosen.errorSignals = checkedSignals(m_errorSignals);
+    chosen.regionMethods = checkedMethods(m_regionMethods);
+    chosen.regionStep = sliderStep();
+    for (std::size_t view = 0; view < m_ranges.size(); ++view)
+        chosen.ranges[view] = m_ranges[view];
+    return chosen;
 }
 
-ErrorPicture StudyWindow::errorPicture() const
-{
-    ErrorPicture picture;
-    picture.decimalSeparator = m_boxes.separator;
-    picture.study = m_study ? &*m_study : nullptr;
-    picture.methods = checkedMethods(m_errorMethods);
-    picture.shown = checkedSignals(m_errorSignals);
-    picture.boxStep = m_boxStep;
-    picture.steps = m_ranges[1].x;
-    picture.errors = m_ranges[1].y;
-    if (picture.shown.empty())
-        picture.message = QStringLiteral("Выберите IL6, IL7 или UC2.");
-    else if (m_studyThread.joinable())
-        picture.message = QStringLiteral("Считаю погрешности…");
-    else if (!m_studyFailure.isEmpty())
-        picture.message = m_studyFailure;
-    return picture;
-}
+StudyPicture StudyWindow::picture(View view) const { return studyPicture(m_study, view, choices()); }
 
 std::optional<ErrorPicture> StudyWindow::finishedErrorPicture() const
 {
-    if (!m_study || m_studyThread.joinable() || m_studyWanted || m_studyStale || m_studyBoxes.texts != m_boxes.texts ||
-        m_studyBoxes.separator != m_boxes.separator)
+    if (!m_study.ladderCurrentFor(m_boxes))
         return std::nullopt;
-    ErrorPicture picture = errorPicture();
-    if (picture.methods.empty() || picture.shown.empty())
+    ErrorPicture shown = errorPicture();
+    if (shown.methods.empty() || shown.shown.empty())
         return std::nullopt;
-    return picture;
+    return shown;
 }
 
-RegionPicture StudyWindow::regionPicture() const
+ResponsePicture StudyWindow::responsePicture() const
 {
-    RegionPicture picture;
-    picture.decimalSeparator = m_boxes.separator;
-    picture.methods = checkedMethods(m_regionMethods);
-    picture.eigenvalues = m_eigenvalues;
-    picture.step = sliderStep();
-    picture.re = m_ranges[2].x;
-    picture.im = m_ranges[2].y[0];
-    picture.message = m_regionFailure;
-    return picture;
+    return std::get<ResponsePicture>(picture(View::Response).content);
 }
+
+ErrorPicture StudyWindow::errorPicture() const { return std::get<ErrorPicture>(picture(View::Error).content); }
+
+RegionPicture StudyWindow::regionPicture() const { return std::get<RegionPicture>(picture(View::Region).content); }
 
 void StudyWindow::fit(View view)
 {
-    Ranges &ranges = m_ranges[static_cast<std::size_t>(view)];
-    switch (view) {
-    case View::Response: {
-        ResponsePicture picture = responsePicture();
-        fitResponse(picture);
-        ranges.x = picture.time;
-        ranges.y = picture.values;
-        break;
-    }
-    case View::Error: {
-        ErrorPicture picture = errorPicture();
-        picture.methods.assign(kAllMethods.begin(), kAllMethods.end());
-        fitErrors(picture);
-        ranges.x = picture.steps;
-        ranges.y = picture.errors;
-        break;
-    }
-    case View::Region: {
-        RegionPicture picture = regionPicture();
-        fitRegion(picture);
-        ranges.x = picture.re;
-        ranges.y[0] = picture.im;
-        break;
-    }
-    }
-    ranges.zoomed = false;
+    StudyChoices fitting = choices();
+    const auto at = static_cast<std::size_t>(view);
+    fitting.ranges[at].reset();
+    // The error view fits every method's runs, whichever are shown.
+    if (view == View::Error)
+        fitting.errorMethods = StudyChoices().errorMethods;
+    static_cast<ViewRanges &>(m_ranges[at]) = rangesOf(studyPicture(m_study, view, fitting));
+    m_ranges[at].zoomed = false;
     redraw();
 }
 
@@ -904,7 +716,9 @@ void StudyWindow::pan(View view, std::size_t pane, QPointF by)
 
 double StudyWindow::snapped(double time) const
 {
-    const Run *reference = m_present ? &m_present->run : m_held.empty() ? nullptr : &m_held.front().run;
+    const std::optional<ShownRun> &present = m_study.presentRun();
+    const std::vector<ShownRun> &held = m_study.heldRuns();
+    const Run *reference = present ? &present->run : held.empty() ? nullptr : &held.front().run;
     if (!reference || reference->sampleCount() == 0)
         return time;
     return reference->timeOf(nearestSample(*reference, time));
@@ -979,34 +793,22 @@ void StudyWindow::cursorKey(int key, Qt::KeyboardModifiers modifiers)
     const double perColumn = (pane.x.high() - pane.x.low()) / pane.area.width();
     double &time = (*m_cursorTimes)[static_cast<std::size_t>(m_activeCursor)];
     double moved = snapped(time + direction * columns * perColumn);
-    if (moved == time && m_present && m_present->run.IntegrationStep != 0)
-        moved = snapped(time + direction * std::fabs(m_present->run.IntegrationStep));
+    const std::optional<ShownRun> &present = m_study.presentRun();
+    if (moved == time && present && present->run.IntegrationStep != 0)
+        moved = snapped(time + direction * std::fabs(present->run.IntegrationStep));
     time = moved;
     redraw();
 }
 
-void StudyWindow::hold()
-{
-    if (!m_present || m_held.size() >= kMaxHeld)
-        return;
-    m_held.push_back(*m_present);
-    m_hold->setEnabled(m_held.size() < kMaxHeld);
-    updateHeldList();
-    redraw();
-}
+void StudyWindow::hold() { m_study.hold(); }
 
 void StudyWindow::removeHeld()
 {
-    std::vector<int> rows;
+    std::vector<std::size_t> rows;
     for (const QListWidgetItem *item : m_heldList->selectedItems())
-        rows.push_back(m_heldList->row(item));
-    std::sort(rows.rbegin(), rows.rend());
-    for (const int row : rows)
-        if (row >= 0 && static_cast<std::size_t>(row) < m_held.size())
-            m_held.erase(m_held.begin() + row);
-    m_hold->setEnabled(m_present && m_held.size() < kMaxHeld);
-    updateHeldList();
-    redraw();
+        if (const int row = m_heldList->row(item); row >= 0)
+            rows.push_back(static_cast<std::size_t>(row));
+    m_study.removeHeld(std::move(rows));
 }
 
 void StudyWindow::updateHeldList()
@@ -1014,7 +816,7 @@ void StudyWindow::updateHeldList()
     const ResponsePicture picture = responsePicture();
     m_heldList->clear();
     for (const ResponseCurve &curve : picture.curves) {
-        if (m_present && curve.run == &m_present->run)
+        if (m_study.presentRun() && curve.run == &m_study.presentRun()->run)
             continue;
         QPixmap swatch(qRound(24 * devicePixelRatioF()), qRound(12 * devicePixelRatioF()));
         swatch.setDevicePixelRatio(devicePixelRatioF());
@@ -1056,18 +858,9 @@ QImage StudyWindow::currentPicture(qreal ratio) const { return plot(currentView(
 
 std::string StudyWindow::currentCsv() const
 {
-    switch (currentView()) {
-    case View::Response: {
-        const PlotLayout &layout = m_plots[0]->lastLayout();
-        const int columns = layout.panes.empty() ? 500 : static_cast<int>(layout.panes.front().area.width()) + 1;
-        return responseCsv(responsePicture(), columns);
-    }
-    case View::Error:
-        return errorCsv(errorPicture());
-    case View::Region:
-        break;
-    }
-    return regionCsv(regionPicture());
+    const PlotLayout &layout = m_plots[0]->lastLayout();
+    const int columns = layout.panes.empty() ? 500 : static_cast<int>(layout.panes.front().area.width()) + 1;
+    return studyCsv(picture(currentView()), columns);
 }
 
 void StudyWindow::copyPicture()

@@ -1,21 +1,15 @@
 #pragma once
 
 #include "model/Boxes.h"
-#include "model/Run.h"
 #include "model/StepStudy.h"
-#include "scope/ErrorPlot.h"
-#include "scope/ResponsePlot.h"
-#include "scope/StabilityRegion.h"
+#include "scope/StudyPicture.h"
+#include "study/Study.h"
 
 #include <QString>
 #include <QWidget>
 
 #include <array>
-#include <atomic>
-#include <complex>
-#include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 class QCheckBox;
@@ -36,29 +30,22 @@ namespace zorvek {
 class FramePlacement;
 class PlotView;
 
-// A run the window shows, with the envelope its redraws read.
-struct ShownRun {
-    Run run;
-    RunEnvelope envelope;
-};
-
-// The study of the circuit in the boxes: its response by the method chosen
-// here beside the exact one and the runs held, each method's error against
-// its step, and the stability regions with the points h λ. It keeps its own
-// runs, made from a copy of the boxes on worker threads, and follows the
-// boxes it is handed; the oscilloscope's run is none of its business.
+// The study of the circuit in the boxes as a window: its response by the
+// method chosen here beside the exact one and the runs held, each method's
+// error against its step, and the stability regions with the points h λ.
+// The study it is handed makes and keeps the runs; the window asks it, hands
+// it the boxes once typing pauses and shows what it delivers. The
+// oscilloscope's run is none of its business.
 class StudyWindow : public QWidget {
     Q_OBJECT
 
 public:
-    enum class View { Response, Error, Region };
+    using View = StudyView;
 
-    // At most so many runs held.
-    static constexpr std::size_t kMaxHeld = 8;
+    static constexpr std::size_t kMaxHeld = Study::kMaxHeld;
 
     // oscilloscope: the window it keeps clear of while that is shown.
-    StudyWindow(QWidget *owner, const QWidget *oscilloscope);
-    ~StudyWindow() override;
+    StudyWindow(QWidget *owner, const QWidget *oscilloscope, Study &study);
 
     // Shows the window, or brings it to the front, for the boxes as they are now.
     void showFor(const ParameterSource &boxes);
@@ -95,17 +82,19 @@ public:
     QFileDialog *pictureDialog();
     QFileDialog *dataDialog();
 
+    // What the user chose in each view.
+    StudyChoices choices() const;
     // What each view shows now, as its painter is handed it.
     ResponsePicture responsePicture() const;
     ErrorPicture errorPicture() const;
     RegionPicture regionPicture() const;
 
-    // The run made for the boxes, the runs held, and whether a run or the
-    // study is being computed.
-    const std::optional<ShownRun> &presentRun() const { return m_present; }
-    const std::vector<ShownRun> &heldRuns() const { return m_held; }
-    bool computing() const { return m_runThread.joinable() || m_studyThread.joinable(); }
-    const std::optional<StepStudy> &study() const { return m_study; }
+    // The study's run for the boxes, its runs held, and whether a run or the
+    // step study is being computed.
+    const std::optional<ShownRun> &presentRun() const { return m_study.presentRun(); }
+    const std::vector<ShownRun> &heldRuns() const { return m_study.heldRuns(); }
+    bool computing() const { return m_study.computing(); }
+    const std::optional<StepStudy> &study() const { return m_study.ladder(); }
     // The error view's picture while its study is of the boxes as they are
     // now and complete; none while it is computed, failed, cancelled or
     // stale, or when the view shows no method or signal.
@@ -121,8 +110,6 @@ public:
 signals:
     // "Применить шаг": the step box is to hold this text.
     void stepApplied(const QString &stepText);
-    // A run or the study arrived from its worker, or a computation ended.
-    void computed();
 
 private:
     void createResponseView();
@@ -132,12 +119,12 @@ private:
     void connectPlot(View view);
 
     void follow();
-    void startRun();
-    void runFinished(int generation, const std::shared_ptr<std::optional<ShownRun>> &made, const QString &failure);
-    void startStudy();
-    void studyFinished(int generation, const std::shared_ptr<std::optional<StepStudy>> &made, const QString &failure);
-    void cancelStudy();
-    void readRegion();
+    void presentRunChanged();
+    void heldRunsChanged();
+    void ladderChanged();
+    void ladderProgressed();
+    void computeLadderIfStale();
+    StudyPicture picture(View view) const;
 
     void hold();
     void removeHeld();
@@ -165,48 +152,28 @@ private:
     void saveData();
 
     std::vector<Signal> checkedSignals(const std::array<QCheckBox *, 3> &boxes) const;
-    std::vector<Method> checkedMethods(const std::array<QCheckBox *, 4> &boxes) const;
+    std::vector<Method> checkedMethods(const std::array<QCheckBox *, kMethods.size()> &boxes) const;
     std::size_t paneKey(View view, std::size_t pane) const;
 
-    // The boxes as last handed over, copied on this thread.
+    Study &m_study;
+    // The boxes as last handed over, copied on this thread, for the study
+    // once typing pauses.
     BoxTexts m_boxes;
     QTimer *m_following;
     FramePlacement *m_placement;
     bool m_placed = false;
 
-    // Each view's ranges: x, and y by signal (the region's Im z first).
-    struct Ranges {
-        std::array<double, 2> x{0, 1};
-        std::array<std::array<double, 2>, 3> y{{{-1, 1}, {-1, 1}, {-1, 1}}};
+    // Each view's ranges.
+    struct Ranges : ViewRanges {
         bool zoomed = false; // by the user since the last fit
     };
     // By view; the error view's are logarithmic from the start, as its
     // picture's are.
-    std::array<Ranges, 3> m_ranges{Ranges{}, Ranges{ErrorPicture{}.steps, ErrorPicture{}.errors}, Ranges{}};
+    std::array<Ranges, 3> m_ranges{Ranges{}, Ranges{{ErrorPicture{}.steps, ErrorPicture{}.errors}}, Ranges{}};
 
-    std::optional<ShownRun> m_present;
-    QString m_runFailure;
-    std::vector<ShownRun> m_held;
     std::optional<std::array<double, 2>> m_cursorTimes;
     int m_activeCursor = 0;
     int m_draggedCursor = -1;
-
-    std::thread m_runThread;
-    int m_runGeneration = 0;
-    bool m_runWanted = false; // the boxes or the method changed while a run was made
-
-    std::optional<StepStudy> m_study;
-    BoxTexts m_studyBoxes; // that m_study is of
-    QString m_studyFailure;
-    std::thread m_studyThread;
-    std::shared_ptr<std::atomic<bool>> m_studyCancel;
-    int m_studyGeneration = 0;
-    bool m_studyWanted = false;
-    bool m_studyStale = true;
-
-    std::vector<std::complex<double>> m_eigenvalues;
-    double m_boxStep = 0;
-    QString m_regionFailure;
 
     QTabWidget *m_views;
     std::array<PlotView *, 3> m_plots{};
@@ -219,13 +186,13 @@ private:
     QPushButton *m_fit;
     QListWidget *m_heldList;
     QProgressBar *m_runProgress;
-    std::array<QCheckBox *, 4> m_errorMethods{};
+    std::array<QCheckBox *, kMethods.size()> m_errorMethods{};
     std::array<QCheckBox *, 3> m_errorSignals{};
     QProgressBar *m_studyProgress;
     QPushButton *m_cancelStudy;
     QPushButton *m_restartStudy;
     QTableWidget *m_table;
-    std::array<QCheckBox *, 4> m_regionMethods{};
+    std::array<QCheckBox *, kMethods.size()> m_regionMethods{};
     QSlider *m_stepSlider;
     QLabel *m_stepLabel;
     QPushButton *m_applyStep;

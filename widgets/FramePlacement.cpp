@@ -5,8 +5,61 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
+
 namespace zorvek {
 namespace {
+
+// The edges of the available area and of the frames to keep clear of, inside it.
+std::vector<int> edges(int first, int end, const std::vector<QRect> &frames, bool horizontal)
+{
+    std::vector<int> at = {first, end};
+    for (const QRect &frame : frames) {
+        for (const int edge :
+             horizontal ? std::array{frame.left(), frame.right() + 1} : std::array{frame.top(), frame.bottom() + 1})
+            if (edge > first && edge < end)
+                at.push_back(edge);
+    }
+    std::sort(at.begin(), at.end());
+    at.erase(std::unique(at.begin(), at.end()), at.end());
+    return at;
+}
+
+// The best place clear of the frames, or nothing when none has room for the
+// minimum.
+std::optional<QRect> placeClearOf(const QRect &available, const QRect &ownerFrame, const std::vector<QRect> &frames,
+                                  QSize preferred, QSize minimum)
+{
+    const std::vector<int> xs = edges(available.left(), available.right() + 1, frames, true);
+    const std::vector<int> ys = edges(available.top(), available.bottom() + 1, frames, false);
+    std::optional<QRect> best;
+    const auto score = [&](const QRect &r) {
+        const QPoint beside(ownerFrame.right() + 1, ownerFrame.bottom() + 1 - r.height());
+        return std::pair(-r.width() * r.height(), (r.topLeft() - beside).manhattanLength());
+    };
+    for (std::size_t x1 = 0; x1 < xs.size(); ++x1)
+        for (std::size_t x2 = x1 + 1; x2 < xs.size(); ++x2)
+            for (std::size_t y1 = 0; y1 < ys.size(); ++y1)
+                for (std::size_t y2 = y1 + 1; y2 < ys.size(); ++y2) {
+                    const QRect room(QPoint(xs[x1], ys[y1]), QPoint(xs[x2] - 1, ys[y2] - 1));
+                    if (std::any_of(frames.begin(), frames.end(),
+                                    [&room](const QRect &frame) { return room.intersects(frame); }))
+                        continue;
+                    const QSize size = preferred.boundedTo(room.size());
+                    if (size.width() < minimum.width() || size.height() < minimum.height())
+                        continue;
+                    const int x = std::clamp(ownerFrame.right() + 1, room.left(), room.right() + 1 - size.width());
+                    const int y = std::clamp(ownerFrame.bottom() + 1 - size.height(), room.top(),
+                                             room.bottom() + 1 - size.height());
+                    const QRect place(QPoint(x, y), size);
+                    if (!best || score(place) < score(*best))
+                        best = place;
+                }
+    return best;
+}
 
 // Window managers frame and place a new window within a few event rounds; a
 // drag by the user comes later.
@@ -97,6 +150,21 @@ void bringToFront(QWidget *window)
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+QRect frameBeside(const QRect &available, const QRect &ownerFrame, const std::optional<QRect> &scopeFrame,
+                  QSize preferred, QSize minimum)
+{
+    preferred = preferred.boundedTo(available.size());
+    minimum = minimum.boundedTo(preferred);
+    std::vector<std::vector<QRect>> clearOf = {{ownerFrame}};
+    if (scopeFrame)
+        clearOf = {{ownerFrame, *scopeFrame}, {*scopeFrame}};
+    clearOf.emplace_back();
+    for (const std::vector<QRect> &frames : clearOf)
+        if (const auto place = placeClearOf(available, ownerFrame, frames, preferred, minimum))
+            return *place;
+    return {available.topLeft(), preferred};
 }
 
 } // namespace zorvek

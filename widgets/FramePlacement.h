@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -49,6 +50,15 @@ private:
     QTimer m_settling;
     int m_corrections = 0;
 };
+
+// Where a window of ours goes beside the owner's frame: its preferred size
+// or what the available area allows, clear of the owner and the oscilloscope;
+// without room for that, clear of the oscilloscope; without room for that
+// either, anywhere on the screen. Of the places that remain the one with room
+// for the largest window, as near as it allows to the owner's right, their
+// bottoms level.
+QRect frameBeside(const QRect &available, const QRect &ownerFrame, const std::optional<QRect> &scopeFrame,
+                  QSize preferred, QSize minimum);
 
 // Shows the window above the others and makes it active; one that the user
 // minimised comes back first, which a window without a taskbar entry of its

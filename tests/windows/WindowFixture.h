@@ -9,6 +9,7 @@
 #include "model/Transient.h"
 #include "scope/CursorPair.h"
 #include "scope/DisplayScale.h"
+#include "study/Study.h"
 
 #include <QColor>
 #include <QImage>
@@ -19,6 +20,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <sys/resource.h>
@@ -50,6 +52,11 @@ inline std::optional<Runs> &heldRuns()
     return runs;
 }
 inline Runs &runs() { return *heldRuns(); }
+inline std::unique_ptr<Study> &heldStudy()
+{
+    static std::unique_ptr<Study> study;
+    return study;
+}
 inline SimulationState &state() { return runs().state(); }
 
 // The three windows with a fresh owner of the runs, the user's separator a
@@ -57,11 +64,13 @@ inline SimulationState &state() { return runs().state(); }
 inline void createTestWindows()
 {
     heldRuns().emplace();
-    createWindows(*heldRuns(), QStringLiteral(","));
+    heldStudy() = std::make_unique<Study>();
+    createWindows(*heldRuns(), *heldStudy(), QStringLiteral(","));
 }
 inline void destroyTestWindows()
 {
     destroyWindows();
+    heldStudy().reset();
     heldRuns().reset();
 }
 
