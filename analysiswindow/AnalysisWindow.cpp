@@ -1,10 +1,10 @@
 #include "analysiswindow/AnalysisWindow.h"
 
-#include "analysiswindow/AnalysisText.h"
 #include "model/AnalysisReport.h"
 #include "model/Runs.h"
 #include "scope/Faces.h"
 #include "scope/Palette.h"
+#include "texts/AnalysisText.h"
 #include "widgets/Accessibility.h"
 #include "widgets/FramePlacement.h"
 

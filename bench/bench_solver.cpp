@@ -6,6 +6,7 @@
 #include "model/CircuitParams.h"
 #include "model/ExactComparison.h"
 #include "model/MethodRun.h"
+#include "model/Methods.h"
 #include "model/SoftwareExtended.h"
 #include "model/StepStudy.h"
 #include "model/Transient.h"
@@ -181,11 +182,12 @@ int main(int argc, char **argv)
     };
     const std::vector<Timing> pathTimings = runInterleaved(paths, rounds);
 
-    // The step study of all four methods on its worker threads beside Euler's
+    // The step study of every method on its worker threads beside Euler's
     // run; then rk4's run beside Euler's, each into arrays already sized, in
     // a group of their own so that neither follows the study's load.
-    const std::array<Method, 4> allMethods{Method::Euler, Method::BackwardEuler, Method::Trapezoid,
-                                           Method::RungeKutta4};
+    std::array<Method, kMethods.size()> allMethods{};
+    std::transform(kMethods.begin(), kMethods.end(), allMethods.begin(),
+                   [](const MethodInfo &info) { return info.method; });
     bool studied = true;
     const std::vector<Candidate> study{
         {"RunTransient",

@@ -4,9 +4,9 @@
 #include "exports/PictureFile.h"
 #include "model/Analysis.h"
 #include "model/Errors.h"
+#include "plots/StudyPicture.h"
 #include "scope/Faces.h"
 #include "scope/ScopePicture.h"
-#include "scope/StudyPicture.h"
 #include "study/Study.h"
 
 #include <QPainter>

@@ -4,8 +4,8 @@
 #include "model/CircuitParams.h"
 #include "model/Methods.h"
 #include "model/Runs.h"
+#include "plots/StudyPicture.h"
 #include "scope/ScopeInputs.h"
-#include "scope/StudyPicture.h"
 
 #include <optional>
 #include <string_view>

@@ -124,6 +124,7 @@ void releaseLater(T &&value)
 template <class Result>
 int JobTracker::start(std::function<Result(const JobControl &)> work, Handlers<Result> handlers)
 {
+    auto progress = std::move(handlers.progress);
     Body body = [work = std::move(work), handlers = std::move(handlers)](const JobControl &control) {
         std::function<void()> outcome;
         try {
@@ -143,7 +144,7 @@ int JobTracker::start(std::function<Result(const JobControl &)> work, Handlers<R
         }
         return outcome;
     };
-    return enqueue(std::move(body), std::move(handlers.progress));
+    return enqueue(std::move(body), std::move(progress));
 }
 
 } // namespace zorvek

@@ -1,6 +1,7 @@
 #include "mainwindow/Unit1.h"
 
 #include "analysiswindow/AnalysisWindow.h"
+#include "assets/Assets.h"
 #include "documents/BoxValues.h"
 #include "mainwindow/DocumentActions.h"
 #include "mainwindow/Unit2.h"
@@ -12,7 +13,6 @@
 #include "scope/ScopePicture.h"
 #include "studywindow/StudyWindow.h"
 #include "widgets/Accessibility.h"
-#include "widgets/Assets.h"
 #include "widgets/Colours.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/Keys.h"

@@ -1,8 +1,8 @@
 #include "mainwindow/Unit2.h"
 
+#include "assets/Assets.h"
 #include "scope/Faces.h"
 #include "widgets/Accessibility.h"
-#include "widgets/Assets.h"
 #include "widgets/Colours.h"
 #include "widgets/FramePlacement.h"
 #include "zorvek/Version.h"

@@ -198,61 +198,6 @@ Outcome<CircuitState> steadyStateOf(const System &system)
     return {stored(x), {}};
 }
 
-// The supremum of the steps h that keep |R(s lambda)| <= 1 for every
-// 0 < s <= h, for one eigenvalue off zero and rk4's R: the first crossing of
-// |R(t u)| = 1 along the ray of u = lambda / |lambda|, over |lambda|.
-Real rungeKuttaReach(std::complex<Real> lambda)
-{
-    const std::complex<Real> u = lambda / std::abs(lambda);
-    // |R|^2 - 1 = 2 Re w + |w|^2 with w = R - 1, which keeps its digits near
-    // z = 0, where |R| is 1 to many places.
-    const auto growth = [u](Real t) {
-        const std::complex<Real> z = t * u;
-        const std::complex<Real> w = z * (Real(1) + z / Real(2) * (Real(1) + z / Real(3) * (Real(1) + z / Real(4))));
-        return 2 * w.real() + std::norm(w);
-    };
-    // |R(z)| > 1 wherever |z| >= 8, so that the first crossing lies below 8;
-    // the grid is far finer than any feature of R there, and bisection then
-    // pins the crossing down.
-    constexpr int kGrid = 4096;
-    constexpr Real kReach = 8;
-    Real stable = 0;
-    for (int i = 1; i <= kGrid; ++i) {
-        const Real t = kReach * i / kGrid;
-        if (growth(t) > 0) {
-            Real unstable = t;
-            for (Real middle = (stable + unstable) / 2; middle > stable && middle < unstable;
-                 middle = (stable + unstable) / 2)
-                (growth(middle) > 0 ? unstable : stable) = middle;
-            break;
-        }
-        stable = t;
-    }
-    return stable / std::abs(lambda);
-}
-
-// The same for one eigenvalue and any method: infinite when every step
-// keeps it bounded, zero when none does.
-Real largestStableStep(Method method, std::complex<Real> lambda)
-{
-    const Real re = lambda.real(), im = lambda.imag();
-    constexpr Real kEvery = std::numeric_limits<Real>::infinity();
-    switch (method) {
-    case Method::Euler:
-        // |1 + h lambda| <= 1 for 0 < h <= -2 re / |lambda|^2.
-        return re < 0 ? -2 * re / (re * re + im * im) : 0;
-    case Method::BackwardEuler:
-    case Method::Trapezoid:
-        // |1 - h lambda| >= 1, and |1 + h lambda / 2| <= |1 - h lambda / 2|,
-        // for every h > 0 exactly when re <= 0, and for no small h otherwise.
-        return re <= 0 ? kEvery : 0;
-    case Method::RungeKutta4:
-        // |R| grows from 1 at once when re > 0.
-        return re <= 0 ? rungeKuttaReach(lambda) : 0;
-    }
-    return 0;
-}
-
 // Each method's limit over the eigenvalues, with those parts of them below
 // tolerance taken as zero.
 StepLimits stepLimitsOf(const Eigenvalues &eigenvalues, Real tolerance)
@@ -265,7 +210,7 @@ StepLimits stepLimitsOf(const Eigenvalues &eigenvalues, Real tolerance)
             const std::complex<Real> lambda(snapped(computed.real()), snapped(computed.imag()));
             // A zero eigenvalue leaves its mode where it is, for any method.
             if (lambda != Real(0))
-                least = std::min(least, largestStableStep(info.method, lambda));
+                least = std::min(least, info.largestStableStep(lambda));
         }
         StepLimit &limit = limits[static_cast<std::size_t>(info.method)];
         // A limit beyond the 64-bit range admits every step a run can take.

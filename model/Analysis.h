@@ -61,10 +61,10 @@ struct Mode {
 
 // The steps for which a method keeps every mode of the circuit bounded: those
 // h with |R(s lambda)| <= 1 for every 0 < s <= h and every eigenvalue
-// lambda != 0 of A, R the method's amplification: 1 + z; 1 / (1 - z);
-// (1 + z/2) / (1 - z/2); 1 + z + z^2/2 + z^3/6 + z^4/24. An eigenvalue
-// within rounding of zero, or a real part within rounding of the imaginary
-// axis, counts as lying there.
+// lambda != 0 of A, R the method's amplification, each eigenvalue's as the
+// method's row finds it (MethodInfo::largestStableStep). An eigenvalue within
+// rounding of zero, or a real part within rounding of the imaginary axis,
+// counts as lying there.
 struct StepLimit {
     std::optional<double> step; // s: the supremum of those steps, when it is a number
     bool unbounded = false;     // every step is stable

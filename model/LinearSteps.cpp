@@ -21,6 +21,23 @@ Real divide(Real dividend, double divisor)
     return dividend / divisor;
 }
 
+// S h A and S h b for S = I + h A / 2 (I + h A / 3 (... (I + h A / degree))),
+// formed innermost first; for degree 1, S = I leaves h A and h b as they are.
+void taylorStep(const Matrix3 &hA, const Vector3 &hb, int degree, Matrix3 &D, Vector3 &c)
+{
+    if (degree == 1) {
+        D = hA;
+        c = hb;
+        return;
+    }
+    const Matrix3 I = Matrix3::Identity();
+    Matrix3 S = I + hA / degree;
+    for (int k = degree - 1; k >= 2; --k)
+        S = I + hA / k * S;
+    D = hA * S;
+    c = S * hb;
+}
+
 // S h A and S h b for S = (I - h A / share)^-1, by LU decomposition with
 // partial pivoting, in which a singular matrix shows as a zero pivot.
 void solveImplicit(const Matrix3 &hA, const Vector3 &hb, Real share, Matrix3 &D, Vector3 &c)
@@ -57,24 +74,14 @@ LinearStep linearStep(Method method, const CircuitParams &p, double step)
 
     Matrix3 D;
     Vector3 c;
-    switch (method) {
-    case Method::Euler:
-        D = hA;
-        c = hb;
+    const StepForm form = methodInfo(method).step;
+    switch (form.kind) {
+    case StepForm::Kind::Taylor:
+        taylorStep(hA, hb, form.n, D, c);
         break;
-    case Method::BackwardEuler:
-        solveImplicit(hA, hb, 1, D, c);
+    case StepForm::Kind::Implicit:
+        solveImplicit(hA, hb, form.n, D, c);
         break;
-    case Method::Trapezoid:
-        solveImplicit(hA, hb, 2, D, c);
-        break;
-    case Method::RungeKutta4: {
-        const Matrix3 I = Matrix3::Identity();
-        const Matrix3 S = I + hA / 2 * (I + hA / 3 * (I + hA / 4));
-        D = hA * S;
-        c = S * hb;
-        break;
-    }
     }
     LinearStep linear{};
     for (int row = 0; row < 3; ++row) {

@@ -20,12 +20,12 @@ struct LinearStep {
     double c[3];
 };
 
-// With S = I for explicit Euler (whose runs are RunTransient's own loop),
-// (I - h A)^-1 for backward Euler, (I - h A / 2)^-1 for the trapezoid rule
-// and I + h A / 2 (I + h A / 3 (I + h A / 4)) for rk4: D = S h A and c = S h b.
-// h in s. Throws DivisionByZeroError for a zero L6, L7 or C2, or when the
-// matrix to invert is singular; OverflowError when D or c lies beyond the
-// 64-bit range.
+// D = S h A and c = S h b with S as the method's row forms it (StepForm):
+// I for explicit Euler (whose runs are RunTransient's own loop), (I - h A)^-1
+// for backward Euler, I + h A / 2 (I + h A / 3 (I + h A / 4)) for rk4. h in
+// s. Throws DivisionByZeroError for a zero L6, L7 or C2, or when the matrix
+// to invert is singular; OverflowError when D or c lies beyond the 64-bit
+// range.
 LinearStep linearStep(Method method, const CircuitParams &circuit, double step);
 
 // The count samples after the state x, each rounded to a 64-bit value, which

@@ -4,19 +4,30 @@
 #include "model/Transient.h"
 #include "model/TransientSteps.h"
 
+#include <array>
+#include <cstddef>
 #include <utility>
 
 namespace zorvek {
 namespace {
 
-// Samples 1 to count - 1 of a run by the method, count >= 2.
-template <Method Kind>
+// Samples 1 to count - 1 of a run by the method of kMethods' row, count >= 2.
+template <std::size_t Row>
 void integrateLinear(Run &run, const CircuitParams &params, std::size_t count)
 {
-    const detail::LinearStep step = detail::linearStep(Kind, params, run.IntegrationStep);
+    const detail::LinearStep step = detail::linearStep(kMethods[Row].method, params, run.IntegrationStep);
     double x[3] = {run.IL6[0], run.IL7[0], run.UC2[0]};
     detail::followLinearSteps(step, x, count - 1, run.IL6.data() + 1, run.IL7.data() + 1, run.UC2.data() + 1);
 }
+
+template <std::size_t... Row>
+constexpr auto linearIntegrators(std::index_sequence<Row...>)
+{
+    return std::array{&integrateLinear<Row>...};
+}
+
+// One per row of kMethods, in its order.
+constexpr auto kLinearIntegrators = linearIntegrators(std::make_index_sequence<kMethods.size()>());
 
 // RunTransient into run, whose arrays move into the SimulationState it fills
 // and back, whatever it meets.
@@ -37,22 +48,14 @@ void runTransientInto(Run &run, const ParameterSource &boxes)
 
 void runMethod(Run &run, const ParameterSource &boxes, Method method)
 {
-    // The boxes' reader, their order and the arrays' sizing are Euler's own.
-    detail::RunSteps steps{readStoredValue, sampleCount, readCircuitParams, nullptr};
-    switch (method) {
-    case Method::Euler:
+    // Explicit Euler's runs are the exercise's own loop, bit for bit.
+    if (method == Method::Euler) {
         runTransientInto(run, boxes);
         return;
-    case Method::BackwardEuler:
-        steps.integrate = integrateLinear<Method::BackwardEuler>;
-        break;
-    case Method::Trapezoid:
-        steps.integrate = integrateLinear<Method::Trapezoid>;
-        break;
-    case Method::RungeKutta4:
-        steps.integrate = integrateLinear<Method::RungeKutta4>;
-        break;
     }
+    // The boxes' reader, their order and the arrays' sizing are Euler's own.
+    const detail::RunSteps steps{readStoredValue, sampleCount, readCircuitParams,
+                                 kLinearIntegrators[static_cast<std::size_t>(method)]};
     detail::integrateBoxes(run, boxes, steps);
     run.method = method;
 }

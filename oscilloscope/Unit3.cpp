@@ -1,5 +1,6 @@
 #include "oscilloscope/Unit3.h"
 
+#include "assets/Assets.h"
 #include "exports/PictureFile.h"
 #include "exports/SampleFile.h"
 #include "files/BmpFile.h"
@@ -8,7 +9,6 @@
 #include "scope/Faces.h"
 #include "scope/ScopePicture.h"
 #include "widgets/Accessibility.h"
-#include "widgets/Assets.h"
 #include "widgets/Colours.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/FramePlacement.h"

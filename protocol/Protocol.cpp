@@ -1,11 +1,11 @@
 #include "protocol/Protocol.h"
 
-#include "analysiswindow/AnalysisText.h"
+#include "assets/Assets.h"
 #include "files/SaveFile.h"
 #include "model/Runs.h"
 #include "scope/Faces.h"
 #include "study/Study.h"
-#include "widgets/Assets.h"
+#include "texts/AnalysisText.h"
 #include "zorvek/Version.h"
 
 #include <QBuffer>

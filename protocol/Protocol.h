@@ -2,10 +2,10 @@
 
 #include "model/AnalysisReport.h"
 #include "model/Boxes.h"
-#include "scope/ErrorPlot.h"
+#include "plots/ErrorPlot.h"
+#include "plots/StudyPicture.h"
 #include "scope/ScopeInputs.h"
 #include "scope/ScopePicture.h"
-#include "scope/StudyPicture.h"
 
 #include <QDateTime>
 #include <QSizeF>

@@ -6,7 +6,7 @@
 #include "model/NumberText.h"
 #include "scope/Palette.h"
 #include "scope/TextBox.h"
-#include "scope/Verdict.h"
+#include "texts/Verdict.h"
 
 #include <QFontMetrics>
 #include <QPainter>

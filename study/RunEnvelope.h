@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace zorvek {
@@ -24,5 +25,9 @@ struct ShownRun {
     Run run;
     RunEnvelope envelope;
 };
+
+// Made once and never changed, a run is shared by the present run and the
+// runs held, and freed where the last of them lets it go.
+using SharedRun = std::shared_ptr<const ShownRun>;
 
 } // namespace zorvek

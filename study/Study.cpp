@@ -11,20 +11,11 @@
 namespace zorvek {
 namespace {
 
-// Every method, in the table's order.
-std::vector<Method> allMethods()
-{
-    std::vector<Method> methods;
-    for (const MethodInfo &info : kMethods)
-        methods.push_back(info.method);
-    return methods;
-}
-
-ShownRun shownRunOf(const BoxTexts &boxes, Method method)
+SharedRun shownRunOf(const BoxTexts &boxes, Method method)
 {
     Run run = makeRun(boxes, method);
     RunEnvelope envelope = envelopeOf(run);
-    return {std::move(run), std::move(envelope)};
+    return std::make_shared<const ShownRun>(ShownRun{std::move(run), std::move(envelope)});
 }
 
 } // namespace
@@ -67,17 +58,17 @@ void Study::setBoxes(const BoxTexts &boxes)
 
 void Study::computeRun()
 {
-    m_runJobs.start<ShownRun>(
+    m_runJobs.start<SharedRun>(
         [boxes = m_boxes, method = m_method](const JobControl &) {
             // A box that holds no number is named as the analysis names it.
             readAnalysisInputs(boxes);
             return shownRunOf(boxes, method);
         },
-        {[this](ShownRun &&made) { replacePresent(std::move(made), nullptr); },
-         [this](std::exception_ptr failure) { replacePresent(std::nullopt, std::move(failure)); }});
+        {[this](SharedRun &&made) { replacePresent(std::move(made), nullptr); },
+         [this](std::exception_ptr failure) { replacePresent(nullptr, std::move(failure)); }});
 }
 
-void Study::replacePresent(std::optional<ShownRun> made, std::exception_ptr failure)
+void Study::replacePresent(SharedRun made, std::exception_ptr failure)
 {
     releaseLater(std::exchange(m_present, std::move(made)));
     m_runFailure = std::move(failure);
@@ -87,7 +78,7 @@ void Study::replacePresent(std::optional<ShownRun> made, std::exception_ptr fail
 void Study::runNow()
 {
     m_runJobs.cancel();
-    releaseLater(std::exchange(m_present, std::nullopt));
+    releaseLater(std::exchange(m_present, nullptr));
     m_runFailure = nullptr;
     try {
         m_present = shownRunOf(m_boxes, m_method);
@@ -101,7 +92,7 @@ void Study::hold()
 {
     if (!canHold())
         return;
-    m_held.push_back(*m_present);
+    m_held.push_back(m_present);
     emit heldChanged();
 }
 
@@ -109,7 +100,7 @@ void Study::removeHeld(std::vector<std::size_t> positions)
 {
     std::sort(positions.rbegin(), positions.rend());
     positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
-    std::vector<ShownRun> removed;
+    std::vector<SharedRun> removed;
     for (const std::size_t position : positions) {
         if (position < m_held.size()) {
             removed.push_back(std::move(m_held[position]));
@@ -128,7 +119,7 @@ void Study::computeLadder()
     m_ladderFailure = nullptr;
     m_ladderJobs.start<std::optional<StepStudy>>(
         [boxes = m_boxes](const JobControl &control) {
-            return studySteps(boxes, allMethods(), [&control](std::size_t done, std::size_t total) {
+            return studySteps(boxes, everyMethod(), [&control](std::size_t done, std::size_t total) {
                 control.progress(done, total);
                 return !control.cancelled();
             });

@@ -58,16 +58,16 @@ public:
     void computeRun();
     // The present run: none before the first arrives, or when the last
     // failed (runFailure()).
-    const std::optional<ShownRun> &presentRun() const { return m_present; }
+    const SharedRun &presentRun() const { return m_present; }
     std::exception_ptr runFailure() const { return m_runFailure; }
     bool runComputing() const { return m_runJobs.busy(); }
 
-    // A copy of the present run joins the held ones, up to kMaxHeld.
+    // The present run joins the held ones, up to kMaxHeld.
     bool canHold() const { return m_present && m_held.size() < kMaxHeld; }
     void hold();
     // The held runs at these positions go.
     void removeHeld(std::vector<std::size_t> positions);
-    const std::vector<ShownRun> &heldRuns() const { return m_held; }
+    const std::vector<SharedRun> &heldRuns() const { return m_held; }
 
     // The step study of every method, on worker threads; a study under way
     // is cancelled and made again.
@@ -112,15 +112,15 @@ signals:
 
 private:
     void readRegion();
-    void replacePresent(std::optional<ShownRun> made, std::exception_ptr failure);
+    void replacePresent(SharedRun made, std::exception_ptr failure);
 
     BoxTexts m_boxes;
     Method m_method = Method::Euler;
 
     JobTracker m_runJobs;
-    std::optional<ShownRun> m_present;
+    SharedRun m_present;
     std::exception_ptr m_runFailure;
-    std::vector<ShownRun> m_held;
+    std::vector<SharedRun> m_held;
 
     JobTracker m_ladderJobs;
     LadderState m_ladderState = LadderState::NotComputed;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scope/PlotFrame.h"
+#include "plots/PlotFrame.h"
 
 #include <QPoint>
 #include <QRect>

@@ -653,7 +653,7 @@ void StudyWindow::fit(View view)
     fitting.ranges[at].reset();
     // The error view fits every method's runs, whichever are shown.
     if (view == View::Error)
-        fitting.errorMethods = StudyChoices().errorMethods;
+        fitting.errorMethods = everyMethod();
     static_cast<ViewRanges &>(m_ranges[at]) = rangesOf(studyPicture(m_study, view, fitting));
     m_ranges[at].zoomed = false;
     redraw();
@@ -716,9 +716,9 @@ void StudyWindow::pan(View view, std::size_t pane, QPointF by)
 
 double StudyWindow::snapped(double time) const
 {
-    const std::optional<ShownRun> &present = m_study.presentRun();
-    const std::vector<ShownRun> &held = m_study.heldRuns();
-    const Run *reference = present ? &present->run : held.empty() ? nullptr : &held.front().run;
+    const SharedRun &present = m_study.presentRun();
+    const std::vector<SharedRun> &held = m_study.heldRuns();
+    const Run *reference = present ? &present->run : held.empty() ? nullptr : &held.front()->run;
     if (!reference || reference->sampleCount() == 0)
         return time;
     return reference->timeOf(nearestSample(*reference, time));
@@ -793,7 +793,7 @@ void StudyWindow::cursorKey(int key, Qt::KeyboardModifiers modifiers)
     const double perColumn = (pane.x.high() - pane.x.low()) / pane.area.width();
     double &time = (*m_cursorTimes)[static_cast<std::size_t>(m_activeCursor)];
     double moved = snapped(time + direction * columns * perColumn);
-    const std::optional<ShownRun> &present = m_study.presentRun();
+    const SharedRun &present = m_study.presentRun();
     if (moved == time && present && present->run.IntegrationStep != 0)
         moved = snapped(time + direction * std::fabs(present->run.IntegrationStep));
     time = moved;
@@ -815,9 +815,9 @@ void StudyWindow::updateHeldList()
 {
     const ResponsePicture picture = responsePicture();
     m_heldList->clear();
-    for (const ResponseCurve &curve : picture.curves) {
-        if (m_study.presentRun() && curve.run == &m_study.presentRun()->run)
-            continue;
+    // The present run comes first; the held ones, which may be the same run, follow.
+    for (std::size_t i = m_study.presentRun() ? 1 : 0; i < picture.curves.size(); ++i) {
+        const ResponseCurve &curve = picture.curves[i];
         QPixmap swatch(qRound(24 * devicePixelRatioF()), qRound(12 * devicePixelRatioF()));
         swatch.setDevicePixelRatio(devicePixelRatioF());
         swatch.fill(Qt::transparent);

@@ -2,7 +2,7 @@
 
 #include "model/Boxes.h"
 #include "model/StepStudy.h"
-#include "scope/StudyPicture.h"
+#include "plots/StudyPicture.h"
 #include "study/Study.h"
 
 #include <QString>
@@ -91,8 +91,8 @@ public:
 
     // The study's run for the boxes, its runs held, and whether a run or the
     // step study is being computed.
-    const std::optional<ShownRun> &presentRun() const { return m_study.presentRun(); }
-    const std::vector<ShownRun> &heldRuns() const { return m_study.heldRuns(); }
+    const SharedRun &presentRun() const { return m_study.presentRun(); }
+    const std::vector<SharedRun> &heldRuns() const { return m_study.heldRuns(); }
     bool computing() const { return m_study.computing(); }
     const std::optional<StepStudy> &study() const { return m_study.ladder(); }
     // The error view's picture while its study is of the boxes as they are

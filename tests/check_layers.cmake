@@ -5,10 +5,15 @@
 # - no compile command opens a source folder itself, which would make every
 #   header beside it reachable;
 # - in each of the given folders, no modules (Foo.h with Foo.cpp) include one
-#   another in a circle.
+#   another in a circle;
+# - no library said to be windowless (WINDOWLESS, a list) links Qt's Widgets
+#   library, directly or through any other.
 #
-# cmake -DSOURCE=... -DBUILD=... -DWORK=... -P check_layers.cmake FOLDER...
+# cmake -DSOURCE=... -DBUILD=... -DWORK=... [-DWINDOWLESS=...] [-DEXTRA_LINK=from->to]
+#       -P check_layers.cmake FOLDER...
 #
+# EXTRA_LINK adds a link to the graph as read, so that a test can show that a
+# link the rules forbid is caught.
 # Reruns CMake on BUILD for the graph: the same files come out, and nothing is
 # rebuilt. WORK is scratch space.
 
@@ -47,7 +52,7 @@ function(relative_to_source path out)
 endfunction()
 
 # The link graph, as CMake computes it for this build: links_<target> lists
-# what <target> links directly. Only our own targets, whose names are plain.
+# what <target> links directly, Qt's imported targets among them.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 execute_process(COMMAND ${CMAKE_COMMAND} --graphviz=${WORK}/targets.dot ${BUILD}
@@ -56,14 +61,18 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --graphviz on ${BUILD} failed:\n${output}")
 endif()
 set(targets "")
-file(STRINGS ${WORK}/targets.dot nodes REGEX "^ *\"node[0-9]+\" \\[ label = \"[A-Za-z0-9_.+-]+\"")
+file(STRINGS ${WORK}/targets.dot nodes REGEX "^ *\"node[0-9]+\" \\[ label = \"[A-Za-z0-9_.:+-]+\"")
 foreach(node IN LISTS nodes)
-  string(REGEX REPLACE "^ *\"node[0-9]+\" \\[ label = \"([A-Za-z0-9_.+-]+)\".*" "\\1" target "${node}")
+  string(REGEX REPLACE "^ *\"node[0-9]+\" \\[ label = \"([A-Za-z0-9_.:+-]+)\".*" "\\1" target "${node}")
   list(APPEND targets ${target})
 endforeach()
-file(STRINGS ${WORK}/targets.dot edges REGEX "// [A-Za-z0-9_.+-]+ -> [A-Za-z0-9_.+-]+$")
+file(STRINGS ${WORK}/targets.dot edges REGEX "// [A-Za-z0-9_.:+-]+ -> [A-Za-z0-9_.:+-]+$")
+if(DEFINED EXTRA_LINK)
+  string(REPLACE "->" " -> " extra "${EXTRA_LINK}")
+  list(APPEND edges "// ${extra}")
+endif()
 foreach(edge IN LISTS edges)
-  string(REGEX REPLACE ".*// ([A-Za-z0-9_.+-]+) -> ([A-Za-z0-9_.+-]+)$" "\\1;\\2" ends "${edge}")
+  string(REGEX REPLACE ".*// ([A-Za-z0-9_.:+-]+) -> ([A-Za-z0-9_.:+-]+)$" "\\1;\\2" ends "${edge}")
   list(GET ends 0 from)
   list(GET ends 1 to)
   list(APPEND links_${from} ${to})
@@ -82,6 +91,43 @@ function(reached_by target out)
   endwhile()
   set(${out} ${reached} PARENT_SCOPE)
 endfunction()
+
+# A library said to be windowless links no Widgets library: the first chain
+# of links that reaches one is named. WINDOWLESS comes separated by commas.
+string(REPLACE "," ";" windowless "${WINDOWLESS}")
+foreach(target IN LISTS windowless)
+  if(NOT target IN_LIST targets)
+    fail("${target} is said to be windowless, but the build has no such target")
+    continue()
+  endif()
+  set(seen ${target})
+  set(queue ${target})
+  set(chain "")
+  while(queue AND NOT chain)
+    list(POP_FRONT queue from)
+    foreach(to IN LISTS links_${from})
+      if(to IN_LIST seen)
+        continue()
+      endif()
+      list(APPEND seen ${to})
+      set(parent_${to} ${from})
+      if(to STREQUAL "Qt6::Widgets")
+        set(chain ${to})
+        set(at ${to})
+        while(NOT at STREQUAL target)
+          set(at ${parent_${at}})
+          list(PREPEND chain ${at})
+        endwhile()
+        break()
+      endif()
+      list(APPEND queue ${to})
+    endforeach()
+  endwhile()
+  if(chain)
+    list(JOIN chain " -> " chain)
+    fail("${target} is windowless, yet it links Qt's Widgets library: ${chain}")
+  endif()
+endforeach()
 
 # Who provides which folder: the include roots that cmake/FolderHeaders.cmake
 # makes, BUILD/include/<target>/<folder>. A root whose target is gone is stale.

@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
 # Static checks of our own sources; any finding fails.
-#   lint.sh format|tidy|cppcheck SOURCE_DIR BUILD_DIR
+#   lint.sh format|tidy|cppcheck SOURCE_DIR BUILD_DIR FOLDER...
 set -euo pipefail
 check=$1
 source_dir=$(cd "$2" && pwd)
 build_dir=$(cd "$3" && pwd)
+shift 3
+folders=("$@")
 cd "$source_dir"
-mapfile -t sources < <(find analysiswindow studywindow app cli documents exports files mainwindow model oscilloscope protocol scope widgets bench tests -name '*.cpp' -o -name '*.h' | sort)
+mapfile -t sources < <(find "${folders[@]}" -name '*.cpp' -o -name '*.h' | sort)
+# The folders as one alternative of a regular expression: (model|jobs|...).
+pattern="($(IFS='|' && echo "${folders[*]}"))"
 
 case "$check" in
 format)
     clang-format --dry-run -Werror "${sources[@]}"
     ;;
 tidy)
-    run-clang-tidy -quiet -p "$build_dir" -j "$(nproc)" "$source_dir/(analysiswindow|studywindow|app|cli|documents|exports|files|mainwindow|model|oscilloscope|protocol|scope|widgets|bench|tests)/.*\.cpp$" \
+    run-clang-tidy -quiet -p "$build_dir" -j "$(nproc)" -header-filter "/$pattern/[^/]*\.h$" "$source_dir/$pattern/.*\.cpp$" \
         >"$build_dir/clang-tidy.log" 2>&1 || {
         grep -E 'warning:|error:' "$build_dir/clang-tidy.log" | sort -u
         exit 1

@@ -1,0 +1,385 @@
+#include "plots/ErrorPlot.h"
+
+#include "model/NumberText.h"
+#include "plots/CsvText.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace zorvek {
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+// How far above the largest stable error an unstable run still counts in
+// the fitted range; those beyond it stand at the top edge.
+constexpr double kUnstableReach = 1e3;
+
+QString number(double value, std::string_view unit, std::string_view separator)
+{
+    return QString::fromStdString(formatWithPrefix(value, unit, separator));
+}
+
+QString methodName(Method method) { return QString::fromUtf8(methodInfo(method).shownAs); }
+
+const MethodStudy *studyOf(const ErrorPicture &picture, Method method)
+{
+    if (!picture.study)
+        return nullptr;
+    for (const MethodStudy &entry : picture.study->methods)
+        if (entry.method == method)
+            return &entry;
+    return nullptr;
+}
+
+std::optional<double> errorOf(const StudyRun &run, Signal signal)
+{
+    if (run.diverged || !run.maxError)
+        return std::nullopt;
+    const double error = signalOf(*run.maxError, signal);
+    return error > 0 && std::isfinite(error) ? std::optional(error) : std::nullopt;
+}
+
+QString limitText(const StepLimit &limit, std::string_view separator)
+{
+    if (limit.step)
+        return QStringLiteral("предел шага: ") + number(*limit.step, "с", separator);
+    return limit.unbounded ? QStringLiteral("предела шага нет") : QStringLiteral("устойчивого шага нет");
+}
+
+// Where a run marked at the top edge stands: a triangle pointing up.
+void paintTopMark(QPainter &painter, QPointF at, const CurveStyle &style)
+{
+    painter.save();
+    painter.setPen(QPen(style.colour, 1.5));
+    painter.setBrush(kPlotBackground);
+    painter.drawPolygon(QPolygonF({at + QPointF(0, -4), at + QPointF(5, 5), at + QPointF(-5, 5)}));
+    painter.restore();
+}
+
+void paintVertical(QPainter &painter, const PlacedPane &pane, double step, const QPen &pen)
+{
+    const double x = pane.x.pixelOf(step);
+    if (x <= pane.area.left() || x >= pane.area.right())
+        return;
+    painter.setPen(pen);
+    painter.drawLine(QPointF(x, pane.area.top()), QPointF(x, pane.area.bottom()));
+}
+
+// A label left or right of the line at x, near the top or the bottom of the area.
+void labelLine(QPainter &painter, PlotLayout &layout, const QRectF &area, double x, const QString &text, QColor colour,
+               bool atTop)
+{
+    if (x <= area.left() || x >= area.right())
+        return;
+    const QSizeF size = labelSize(QFontMetricsF(painter.font()), text);
+    std::vector<QPointF> corners;
+    for (int row = 0; row < 4; ++row) {
+        const double y = atTop ? area.top() + 3 + row * (size.height() + 2)
+                               : area.bottom() - 3 - size.height() - row * (size.height() + 2);
+        corners.emplace_back(x + 3, y);
+        corners.emplace_back(x - 3 - size.width(), y);
+    }
+    if (const auto place = placeLabel(layout, size, corners, area.adjusted(1, 1, -1, -1)))
+        paintLabel(painter, *place, text, colour);
+}
+
+// One decade of slope 1, as large as the pane allows, in a corner free of labels.
+void paintSlopeTriangle(QPainter &painter, PlotLayout &layout, const PlacedPane &pane)
+{
+    const double perDecadeX = std::fabs(pane.x.pixelOf(10) - pane.x.pixelOf(1));
+    const double perDecadeY = std::fabs(pane.y.pixelOf(10) - pane.y.pixelOf(1));
+    if (!(perDecadeX > 0) || !(perDecadeY > 0))
+        return;
+    double decades = 1;
+    decades = std::min({decades, 0.22 * pane.area.width() / perDecadeX, 0.4 * pane.area.height() / perDecadeY});
+    const QSizeF legs(decades * perDecadeX, decades * perDecadeY);
+    const QFontMetricsF metrics(painter.font());
+    const QString text = QStringLiteral("наклон 1");
+    const double textWidth = metrics.horizontalAdvance(text);
+    const QSizeF box(std::max(legs.width(), textWidth) + 6, legs.height() + metrics.height() + 8);
+    const QRectF inner = pane.area.adjusted(8, 8, -8, -8);
+    const std::vector<QPointF> corners = {{inner.right() - box.width(), inner.bottom() - box.height()},
+                                          {inner.left(), inner.top()},
+                                          {inner.right() - box.width(), inner.top()},
+                                          {inner.left(), inner.bottom() - box.height()}};
+    const auto place = placeLabel(layout, box, corners, inner);
+    if (!place)
+        return;
+    const QPointF bottomRight(place->right() - 3, place->top() + 3 + legs.height());
+    const QPointF bottomLeft = bottomRight - QPointF(legs.width(), 0);
+    const QPointF topRight = bottomRight - QPointF(0, legs.height());
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(kPlotInk, 1));
+    painter.drawPolygon(QPolygonF({bottomLeft, bottomRight, topRight}));
+    painter.drawText(QPointF(bottomRight.x() - textWidth, bottomRight.y() + 4 + metrics.ascent()), text);
+    painter.restore();
+}
+
+} // namespace
+
+QString orderText(const std::optional<double> &order, std::string_view decimalSeparator)
+{
+    if (!order)
+        return QStringLiteral("порядок не определён");
+    const double rounded = std::round(*order * 100) / 100;
+    return QStringLiteral("порядок ") + number(rounded == 0 ? 0.0 : rounded, "", decimalSeparator);
+}
+
+void fitErrors(ErrorPicture &picture)
+{
+    double least = kInfinity, most = -kInfinity;
+    const auto includeStep = [&](double step) {
+        if (step > 0 && std::isfinite(step)) {
+            least = std::min(least, step);
+            most = std::max(most, step);
+        }
+    };
+    includeStep(picture.boxStep);
+    for (const Method method : picture.methods)
+        if (const MethodStudy *entry = studyOf(picture, method)) {
+            for (const StudyRun &run : entry->runs)
+                includeStep(run.step);
+            if (entry->limit.step && *entry->limit.step > 0)
+                includeStep(*entry->limit.step);
+        }
+    if (least <= most) {
+        // Two decades at least, so that two of them are labelled.
+        const double middle = std::sqrt(least * most);
+        least = std::min(least, middle / 10);
+        most = std::max(most, middle * 10);
+        const PlotAxis fitted = PlotAxis::fitting(least, most, AxisScale::Logarithmic, 0, 1);
+        picture.steps = {fitted.low(), fitted.high()};
+    }
+    for (const SignalInfo &info : kSignals) {
+        double low = kInfinity, high = -kInfinity;
+        double unstable = 0; // the largest unstable error, errors being positive
+        for (const Method method : picture.methods)
+            if (const MethodStudy *entry = studyOf(picture, method))
+                for (const StudyRun &run : entry->runs)
+                    if (const auto error = errorOf(run, info.signal)) {
+                        if (run.stable) {
+                            low = std::min(low, *error);
+                            high = std::max(high, *error);
+                        } else {
+                            unstable = std::max(unstable, *error);
+                        }
+                    }
+        if (!(low <= high))
+            continue;
+        high = std::max(high, std::min(unstable, kUnstableReach * high));
+        const PlotAxis fitted = PlotAxis::fitting(low, high, AxisScale::Logarithmic, 0, 1);
+        picture.errors[static_cast<std::size_t>(info.signal)] = {fitted.low(), fitted.high()};
+    }
+}
+
+KeyBox errorKey(const ErrorPicture &picture)
+{
+    KeyBox key;
+    for (const Method method : picture.methods) {
+        const MethodStudy *entry = studyOf(picture, method);
+        key.rows.push_back({{methodName(method)}, methodStyle(method)});
+        if (entry)
+            key.rows.push_back({{QStringLiteral("  ") + limitText(entry->limit, picture.decimalSeparator)}});
+    }
+    key.rows.push_back({{QStringLiteral("шаг в поле: ") + number(picture.boxStep, "с", picture.decimalSeparator)},
+                        CurveStyle{kPlotInk, {}, 1, Marker::None}});
+    key.rows.push_back({{QStringLiteral("△ у края: расчёт разошёлся")}});
+    return key;
+}
+
+PlotLayout paintErrors(QPainter &painter, QSize size, const ErrorPicture &picture)
+{
+    painter.save();
+    painter.setFont(plotFont());
+    PlotPlan plan;
+    plan.x = {picture.steps[0], picture.steps[1], AxisScale::Logarithmic, QStringLiteral("h"), "с"};
+    for (const Signal signal : picture.shown) {
+        const auto &range = picture.errors[static_cast<std::size_t>(signal)];
+        plan.panes.push_back({range[0], range[1], AxisScale::Logarithmic,
+                              QStringLiteral("погрешность ") + QString::fromUtf8(signalInfo(signal).name),
+                              std::string(signalInfo(signal).unit)});
+    }
+    if (plan.panes.empty())
+        plan.panes.push_back({1e-9, 1, AxisScale::Logarithmic, QString(), {}});
+    plan.side.push_back(errorKey(picture));
+    PlotLayout layout = layoutPlot(QFontMetricsF(painter.font()), size, plan, picture.decimalSeparator);
+    paintPlotFrame(painter, size, plan, layout, picture.decimalSeparator);
+
+    for (std::size_t i = 0; i < picture.shown.size() && i < layout.panes.size(); ++i) {
+        const PlacedPane &pane = layout.panes[i];
+        const Signal signal = picture.shown[i];
+        const QRectF &area = pane.area;
+        painter.save();
+        painter.setClipRect(area.adjusted(1, 1, 0, 0));
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        paintVertical(painter, pane, picture.boxStep, QPen(kPlotInk, 1));
+        for (const Method method : picture.methods)
+            if (const MethodStudy *entry = studyOf(picture, method); entry && entry->limit.step) {
+                QPen pen(methodStyle(method).colour, 1.5, Qt::DashDotLine, Qt::FlatCap);
+                paintVertical(painter, pane, *entry->limit.step, pen);
+            }
+        for (const Method method : picture.methods) {
+            const MethodStudy *entry = studyOf(picture, method);
+            if (!entry)
+                continue;
+            const CurveStyle style = methodStyle(method);
+            QPolygonF line;
+            std::vector<QPointF> markers, topMarks;
+            const auto flush = [&] {
+                painter.setPen(penOf(style));
+                painter.drawPolyline(line);
+                line.clear();
+            };
+            for (const StudyRun &run : entry->runs) {
+                const double x = clampedPixel(pane.x.pixelOf(run.step), area.left(), area.right());
+                const auto error = errorOf(run, signal);
+                if (!error || *error > pane.y.high()) {
+                    flush();
+                    if (run.diverged || error)
+                        topMarks.emplace_back(x, area.top() + 6);
+                    continue;
+                }
+                const QPointF at(x, clampedPixel(pane.y.pixelOf(*error), area.top(), area.bottom()));
+                line << at;
+                markers.push_back(at);
+            }
+            flush();
+            for (const QPointF &at : markers)
+                paintMarker(painter, at, style);
+            for (const QPointF &at : topMarks)
+                paintTopMark(painter, at, style);
+        }
+        painter.restore();
+    }
+
+    // The texts, the lowest pane's first so that the limits' values stand
+    // near the top of the first.
+    const QFontMetricsF metrics(painter.font());
+    if (!layout.panes.empty()) {
+        const PlacedPane &lowest = layout.panes.back();
+        labelLine(painter, layout, lowest.area, lowest.x.pixelOf(picture.boxStep),
+                  QStringLiteral("шаг в поле ") + number(picture.boxStep, "с", picture.decimalSeparator), kPlotInk,
+                  false);
+        const PlacedPane &first = layout.panes.front();
+        for (const Method method : picture.methods)
+            if (const MethodStudy *entry = studyOf(picture, method); entry && entry->limit.step)
+                labelLine(painter, layout, first.area, first.x.pixelOf(*entry->limit.step),
+                          number(*entry->limit.step, "с", picture.decimalSeparator), methodStyle(method).colour, true);
+    }
+    for (std::size_t i = 0; i < picture.shown.size() && i < layout.panes.size(); ++i) {
+        const PlacedPane &pane = layout.panes[i];
+        for (const Method method : picture.methods) {
+            const MethodStudy *entry = studyOf(picture, method);
+            if (!entry)
+                continue;
+            // Beside the line's end at the shortest step it was drawn to.
+            std::optional<QPointF> end;
+            for (const StudyRun &run : entry->runs)
+                if (const auto error = errorOf(run, picture.shown[i]); error && *error <= pane.y.high()) {
+                    end = QPointF(pane.x.pixelOf(run.step), pane.y.pixelOf(*error));
+                    break;
+                }
+            if (!end)
+                continue;
+            const QString text = orderText(signalOf(entry->order, picture.shown[i]), picture.decimalSeparator);
+            const QSizeF size = labelSize(metrics, text);
+            // Nearest the line's end first, then farther above and below it.
+            std::vector<QPointF> corners;
+            for (int row = 0; row <= 4; ++row)
+                for (const int side : {1, -1}) {
+                    const double dy = side * row * (size.height() + 2) - size.height() / 2;
+                    corners.push_back(*end + QPointF(8, dy));
+                    corners.push_back(*end + QPointF(-size.width() - 8, dy));
+                    if (row == 0)
+                        break;
+                }
+            if (const auto place = placeLabel(layout, size, corners, pane.area.adjusted(1, 1, -1, -1)))
+                paintLabel(painter, *place, text, methodStyle(method).colour);
+        }
+        paintSlopeTriangle(painter, layout, pane);
+    }
+    paintPlotMessage(painter, layout, picture.message);
+    painter.restore();
+    return layout;
+}
+
+std::vector<std::vector<QString>> errorTable(const ErrorPicture &picture)
+{
+    const std::string &separator = picture.decimalSeparator;
+    std::vector<std::vector<QString>> table;
+    std::vector<QString> header = {QStringLiteral("Метод"), QStringLiteral("Шаг h"), QStringLiteral("Отсчётов"),
+                                   QStringLiteral("Устойчивость")};
+    for (const Signal signal : picture.shown)
+        header.push_back(QStringLiteral("Погрешность ") + QString::fromUtf8(signalInfo(signal).name));
+    table.push_back(header);
+    for (const Method method : picture.methods) {
+        const MethodStudy *entry = studyOf(picture, method);
+        if (!entry)
+            continue;
+        for (const StudyRun &run : entry->runs) {
+            std::vector<QString> row = {methodName(method), number(run.step, "с", separator),
+                                        QString::fromStdString(formatCount(run.samples)),
+                                        run.stable ? QStringLiteral("устойчив") : QStringLiteral("неустойчив")};
+            for (const Signal signal : picture.shown) {
+                if (run.diverged)
+                    row.push_back(QStringLiteral("разошёлся"));
+                else if (run.maxError)
+                    row.push_back(number(signalOf(*run.maxError, signal), signalInfo(signal).unit, separator));
+                else
+                    row.push_back(QStringLiteral("—"));
+            }
+            table.push_back(row);
+        }
+        std::vector<QString> orders = {methodName(method), QStringLiteral("наблюдаемый порядок"), QString(), QString()};
+        for (const Signal signal : picture.shown)
+            orders.push_back(orderText(signalOf(entry->order, signal), separator));
+        table.push_back(orders);
+    }
+    return table;
+}
+
+std::string errorCsv(const ErrorPicture &picture)
+{
+    const std::string &separator = picture.decimalSeparator;
+    const char field = csvFieldSeparator(separator);
+    std::string text =
+        std::string("method") + field + "h (s)" + field + "samples" + field + "stable" + field + "diverged";
+    for (const Signal signal : picture.shown)
+        text +=
+            field + std::string(signalInfo(signal).name) + " error (" + std::string(signalInfo(signal).siUnit) + ")";
+    for (const Signal signal : picture.shown)
+        text += field + std::string(signalInfo(signal).name) + " order";
+    text += '\n';
+    for (const Method method : picture.methods) {
+        const MethodStudy *entry = studyOf(picture, method);
+        if (!entry)
+            continue;
+        for (const StudyRun &run : entry->runs) {
+            text += methodInfo(method).name;
+            text += field;
+            appendCsvNumber(text, run.step, separator);
+            text += field + std::to_string(run.samples) + field + (run.stable ? "1" : "0") + field +
+                    (run.diverged ? "1" : "0");
+            for (const Signal signal : picture.shown) {
+                text += field;
+                if (!run.diverged && run.maxError)
+                    appendCsvNumber(text, signalOf(*run.maxError, signal), separator);
+            }
+            for (const Signal signal : picture.shown) {
+                text += field;
+                if (const auto order = signalOf(entry->order, signal))
+                    appendCsvNumber(text, *order, separator);
+            }
+            text += '\n';
+        }
+    }
+    return text;
+}
+
+} // namespace zorvek
