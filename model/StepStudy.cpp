@@ -3,11 +3,12 @@
 #include "model/CircuitParams.h"
 #include "model/Errors.h"
 #include "model/ExactComparison.h"
+#include "model/Extended.h"
 #include "model/LinearSteps.h"
-#include "model/MethodRun.h"
 #include "model/NumberText.h"
 #include "model/Run.h"
 #include "model/Transient.h"
+#include "model/X87Control.h"
 
 #include <algorithm>
 #include <array>
@@ -109,10 +110,41 @@ std::vector<Rung> ladderOf(const BoxTexts &boxes, const StudyInputs &inputs)
     return ladder;
 }
 
-// What a worker keeps from run to run.
+// What a worker keeps from run to run: one piece of a run's samples.
 struct Scratch {
-    Run euler;                                                     // Euler's arrays, which RunTransient fills
-    std::vector<double> samples = std::vector<double>(3 * kPiece); // one piece of another method's samples
+    std::vector<double> samples = std::vector<double>(3 * kPiece);
+};
+
+// Explicit Euler piece by piece, each step's three lines as RunTransient
+// evaluates them, in the build's extended precision and from the samples as
+// stored, so that the samples are its run's to the bit without its arrays.
+class EulerSteps {
+public:
+    EulerSteps(const CircuitParams &c, double step)
+        : m_hL6(Extended(step) / Extended(c.L6)), m_hL7(Extended(step) / Extended(c.L7)),
+          m_hC2(Extended(step) / Extended(c.C2)), m_R3(c.R3), m_R6(c.R6), m_E1(c.E1), m_I8(c.I8)
+    {}
+
+    // As detail::followLinearSteps: the count samples after x into the
+    // arrays, x left at the last; OverflowError at a sample beyond the 64-bit
+    // range.
+    void follow(double (&x)[3], std::size_t count, double *il6, double *il7, double *uc2) const
+    {
+        for (std::size_t k = 0; k < count; ++k) {
+            const Extended p(x[0]), q(x[1]), u(x[2]);
+            il6[k] = static_cast<double>(m_hL6 * (u - p * m_R3) + p);
+            il7[k] = static_cast<double>(m_hL7 * ((m_E1 - u) - q * m_R6) + q);
+            uc2[k] = static_cast<double>(m_hC2 * ((q - p) - m_I8) + u);
+            if (std::isinf(il6[k]) || std::isinf(il7[k]) || std::isinf(uc2[k])) [[unlikely]]
+                throw OverflowError();
+            x[0] = il6[k];
+            x[1] = il7[k];
+            x[2] = uc2[k];
+        }
+    }
+
+private:
+    Extended m_hL6, m_hL7, m_hC2, m_R3, m_R6, m_E1, m_I8;
 };
 
 struct Measured {
@@ -132,10 +164,13 @@ Measured measure(Method method, const Rung &rung, const StudyInputs &inputs, con
     run.samples = rung.samples;
     run.stable = limit.admits(rung.step);
 
+    // Every sample under the control word that a run computes under.
+    const detail::DefaultX87Control control;
     std::optional<detail::LinearStep> linear;
+    std::optional<EulerSteps> euler;
     try {
         if (method == Method::Euler)
-            runMethod(scratch.euler, rung.boxes, method);
+            euler.emplace(inputs.circuit, rung.step);
         else
             linear = detail::linearStep(method, inputs.circuit, rung.step);
     } catch (const OverflowError &) {
@@ -159,16 +194,15 @@ Measured measure(Method method, const Rung &rung, const StudyInputs &inputs, con
         const double *samples[3] = {made[0], made[1], made[2]};
         if (run.diverged) {
             samples[0] = samples[1] = samples[2] = nullptr; // the magnitude alone
-        } else if (method == Method::Euler) {
-            samples[0] = scratch.euler.IL6.data() + first;
-            samples[1] = scratch.euler.IL7.data() + first;
-            samples[2] = scratch.euler.UC2.data() + first;
         } else {
             // Sample 0 is the zero state the run starts from.
             const std::size_t from = first == 0 ? 1 : 0;
             made[0][0] = made[1][0] = made[2][0] = 0;
             try {
-                detail::followLinearSteps(*linear, x, piece - from, made[0] + from, made[1] + from, made[2] + from);
+                if (euler)
+                    euler->follow(x, piece - from, made[0] + from, made[1] + from, made[2] + from);
+                else
+                    detail::followLinearSteps(*linear, x, piece - from, made[0] + from, made[1] + from, made[2] + from);
             } catch (const OverflowError &) {
                 run.diverged = true;
                 if (!wantMagnitude)

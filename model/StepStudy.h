@@ -60,8 +60,8 @@ using StudyProgress = std::function<bool(std::size_t runsDone, std::size_t runsT
 // 2^j, j = 0, 1, 2, ... while the run has at least 10 samples: the run at
 // the box's step first, each a run as makeRun makes it, Euler's by
 // RunTransient. Their errors are measured sample by sample against the exact
-// response as the runs are made; only Euler's runs fill arrays, one set per
-// worker thread, since RunTransient makes them so.
+// response as the runs are made, a piece at a time: no run fills arrays,
+// Euler's samples being RunTransient's to the bit.
 //
 // The boxes are read on the caller's thread before anything starts, and
 // throw as the run at the box's step would: a box, the sample count, then,

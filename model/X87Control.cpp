@@ -26,4 +26,12 @@ DefaultX87Control::DefaultX87Control()
 DefaultX87Control::~DefaultX87Control() { std::fesetenv(&m_caller); }
 
 } // namespace zorvek::detail
+#else
+namespace zorvek::detail {
+
+// The software path computes with integers: no control word to set.
+DefaultX87Control::DefaultX87Control() = default;
+DefaultX87Control::~DefaultX87Control() = default;
+
+} // namespace zorvek::detail
 #endif

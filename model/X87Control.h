@@ -3,7 +3,7 @@
 #include <cfenv>
 
 // The x87 control word a run of the x87 path computes under. Internal to
-// model/.
+// model/. Where extended precision is the software path's, nothing is set.
 namespace zorvek::detail {
 
 // While one of these lives, the x87 unit rounds to 64-bit significands and
