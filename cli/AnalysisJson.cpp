@@ -142,6 +142,26 @@ void writeMethodStudy(JsonWriter &json, const MethodStudy &method)
             writeSignals(json, method.order,
                          [&](const std::optional<double> &order) { writeNumberOrNull(json, order); });
         });
+        // Which runs each order comes from, or why there is none.
+        json.key("orderFit");
+        json.object([&] {
+            for (const SignalInfo &info : kSignals) {
+                const OrderFit &fit = method.fit[static_cast<std::size_t>(info.signal)];
+                json.key(info.name);
+                json.object([&] {
+                    json.key("runs");
+                    json.array([&] {
+                        for (const std::size_t run : fit.runs)
+                            json.integer(static_cast<std::int64_t>(run));
+                    });
+                    json.key("missing");
+                    if (fit.gap == OrderGap::None)
+                        json.null();
+                    else
+                        json.string(orderGapName(fit.gap));
+                });
+            }
+        });
     });
 }
 
@@ -151,6 +171,11 @@ std::string studyJson(const StepStudy &study)
 {
     JsonWriter json;
     json.object([&] {
+        json.key("scale");
+        if (study.scale)
+            json.object([&] { writeSignals(json, *study.scale, [&](double scale) { json.number(scale); }); });
+        else
+            json.null();
         json.key("methods");
         json.array([&] {
             for (const MethodStudy &method : study.methods)

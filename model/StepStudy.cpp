@@ -32,6 +32,11 @@ using Real = long double;
 constexpr std::size_t kPiece = 1024;
 
 constexpr std::int32_t kFewestSamples = 10;
+// The scale is taken over at least so many samples of the exact response.
+constexpr std::int32_t kScaleSamples = 1000;
+// Halvings of the box's step the study looks through at most: far more than
+// a run of kMaxSamples allows from any step with a sample.
+constexpr int kMostHalvings = 64;
 
 // What the run at the box's step reads, read as it reads it.
 struct StudyInputs {
@@ -61,12 +66,12 @@ StudyInputs readAsARun(const ParameterSource &boxes)
     return inputs;
 }
 
-// The step box's number times 2^doublings, written out to its last digit, so
-// that the boxes' reader takes it back exactly and a run of these boxes has
-// the step h 2^doublings.
-std::string doubledStepText(const BoxTexts &boxes, int doublings)
+// The step base · 2^doublings as the step box writes it, out to its last
+// digit, so that the boxes' reader takes it back exactly and a run of these
+// boxes has the step h 2^doublings.
+std::string stepText(Real base, int doublings, const std::string &separator)
 {
-    const Real number = std::ldexp(readNumber(boxes.boxText(Box::Step), boxes.separator), doublings);
+    const Real number = std::ldexp(base, doublings);
     // Every extended value of a step that a run can take (below 2^1100 and
     // above 2^-1100) has fewer significant digits than this.
     constexpr int kDigits = 1100;
@@ -76,7 +81,7 @@ std::string doubledStepText(const BoxTexts &boxes, int doublings)
     std::string text(digits.data(), written.ptr);
     const std::size_t point = text.find('.');
     if (point != std::string::npos)
-        text.replace(point, 1, boxes.separator);
+        text.replace(point, 1, separator);
     return text;
 }
 
@@ -87,25 +92,61 @@ struct Rung {
     std::int32_t samples = 0;
 };
 
-std::vector<Rung> ladderOf(const BoxTexts &boxes, const StudyInputs &inputs)
+// The run of the boxes at base · 2^doublings in the step box's unit, or none
+// when that step lies beyond the 64-bit range.
+std::optional<Rung> rungAt(const BoxTexts &boxes, const StudyInputs &inputs, Real base, int doublings)
+{
+    Rung rung{boxes, inputs.step, inputs.samples};
+    rung.boxes[Box::Step] = stepText(base, doublings, boxes.separator);
+    try {
+        rung.step = readStoredValue(rung.boxes, Box::Step);
+    } catch (const OverflowError &) {
+        return std::nullopt;
+    }
+    rung.samples = sampleCount(inputs.analysisTime, rung.step);
+    return rung;
+}
+
+// Where the ladder starts, in the step box's unit, and where it ends: the
+// box's step and no end, or the steps given, with the box's sign.
+struct LadderSpan {
+    Real base = 0;
+    std::optional<Real> top;
+};
+
+LadderSpan ladderSpan(const BoxTexts &boxes, const std::optional<StudySteps> &steps)
+{
+    const Real boxNumber = readNumber(boxes.boxText(Box::Step), boxes.separator);
+    if (!steps)
+        return {boxNumber, std::nullopt};
+    Real from = 0, to = 0;
+    try {
+        from = readNumber(steps->from, boxes.separator);
+        to = readNumber(steps->to, boxes.separator);
+    } catch (const Error &) {
+        throw StudyStepsError();
+    }
+    if (!(from > 0 && from <= to && std::isfinite(to)))
+        throw StudyStepsError();
+    const Real sign = std::signbit(boxNumber) ? -1 : 1;
+    return {sign * from, sign * to};
+}
+
+std::vector<Rung> ladderOf(const BoxTexts &boxes, const StudyInputs &inputs, const LadderSpan &span)
 {
     std::vector<Rung> ladder;
-    // Each step doubles, until a run has too few samples or the step no
-    // longer fits the 64-bit range.
+    // Each step doubles, until a run has too few samples, the step passes the
+    // end given or no longer fits the 64-bit range.
     for (int j = 0;; ++j) {
-        Rung rung{boxes, inputs.step, inputs.samples};
-        if (j > 0) {
-            rung.boxes[Box::Step] = doubledStepText(boxes, j);
-            try {
-                rung.step = readStoredValue(rung.boxes, Box::Step);
-            } catch (const OverflowError &) {
-                break; // a step beyond the 64-bit range
-            }
-            rung.samples = sampleCount(inputs.analysisTime, rung.step);
-        }
-        if (rung.samples < kFewestSamples)
+        if (span.top && std::fabs(std::ldexp(span.base, j)) > std::fabs(*span.top) * (1 + 1e-12L))
             break;
-        ladder.push_back(std::move(rung));
+        std::optional<Rung> rung =
+            j == 0 && !span.top ? Rung{boxes, inputs.step, inputs.samples} : rungAt(boxes, inputs, span.base, j);
+        if (!rung || rung->samples < kFewestSamples)
+            break;
+        if (rung->samples >= kMaxSamples)
+            throw RangeCheckError();
+        ladder.push_back(std::move(*rung));
     }
     return ladder;
 }
@@ -154,9 +195,9 @@ struct Measured {
 };
 
 // One run by the method, measured against the exact response piece by piece
-// as it is made.
+// as it is made; with exactOnly, the exact response's magnitude alone.
 Measured measure(Method method, const Rung &rung, const StudyInputs &inputs, const StepLimit &limit, bool wantMagnitude,
-                 Scratch &scratch)
+                 Scratch &scratch, bool exactOnly = false)
 {
     Measured measured;
     StudyRun &run = measured.run;
@@ -169,9 +210,9 @@ Measured measure(Method method, const Rung &rung, const StudyInputs &inputs, con
     std::optional<detail::LinearStep> linear;
     std::optional<EulerSteps> euler;
     try {
-        if (method == Method::Euler)
+        if (!exactOnly && method == Method::Euler)
             euler.emplace(inputs.circuit, rung.step);
-        else
+        else if (!exactOnly)
             linear = detail::linearStep(method, inputs.circuit, rung.step);
     } catch (const OverflowError &) {
         run.diverged = true;
@@ -192,7 +233,7 @@ Measured measure(Method method, const Rung &rung, const StudyInputs &inputs, con
     for (std::size_t first = 0; first < count; first += kPiece) {
         const std::size_t piece = std::min(kPiece, count - first);
         const double *samples[3] = {made[0], made[1], made[2]};
-        if (run.diverged) {
+        if (run.diverged || exactOnly) {
             samples[0] = samples[1] = samples[2] = nullptr; // the magnitude alone
         } else {
             // Sample 0 is the zero state the run starts from.
@@ -215,47 +256,115 @@ Measured measure(Method method, const Rung &rung, const StudyInputs &inputs, con
     }
     if (wantMagnitude)
         measured.magnitude = exact.largestMagnitudes();
-    if (!run.diverged)
+    if (!run.diverged && !exactOnly)
         run.maxError = exact.largestErrors();
     return measured;
 }
 
-std::optional<double> observedOrder(const std::vector<StudyRun> &runs, const CircuitState &magnitude, Signal signal)
+// A run converges for the orders when its error is at most this part of the
+// variable's scale, and stands clear of the noise floor by this factor.
+constexpr Real kConverged = 0.01L;
+constexpr Real kAboveNoise = 4;
+// Two local slopes have settled when they differ by no more, each at least
+// the slowest.
+constexpr Real kSettled = 0.1L;
+constexpr Real kSlowest = 0.5L;
+
+// The rounding of N samples stored as doubles: each store rounds by 2^-53 of
+// the scale at most, and near a steady state the roundings lean one way and
+// add up.
+Real noiseFloor(Real scale, std::int32_t samples)
 {
-    std::vector<std::array<Real, 2>> points; // ln h, ln error
-    for (const StudyRun &run : runs) {
-        if (!run.stable || !run.maxError)
+    return kAboveNoise * std::ldexp(scale, -53) * static_cast<Real>(samples);
+}
+
+struct FoundOrder {
+    std::optional<double> order;
+    OrderFit fit;
+};
+
+// The order of one variable from the runs, finest first (see MethodStudy).
+FoundOrder observedOrder(const std::vector<StudyRun> &runs, Real scale, Signal signal)
+{
+    FoundOrder found;
+    if (runs.empty()) {
+        found.fit.gap = OrderGap::TooFewRuns;
+        return found;
+    }
+    if (!(scale > 0) || !std::isfinite(scale)) {
+        found.fit.gap = OrderGap::NoResponse;
+        return found;
+    }
+    // Each run's error where it converges above the noise floor.
+    std::vector<std::optional<Real>> usable(runs.size());
+    std::optional<std::size_t> finestMeasured;
+    for (std::size_t j = 0; j < runs.size(); ++j) {
+        if (!runs[j].maxError)
             continue;
-        const Real error = signalOf(*run.maxError, signal);
-        const Real largest = signalOf(magnitude, signal);
-        if (error > 0 && error >= 1e-10L * largest && error <= 1e-1L * largest)
-            points.push_back({std::log(static_cast<Real>(run.step)), std::log(error)});
+        finestMeasured = finestMeasured.value_or(j);
+        const Real error = signalOf(*runs[j].maxError, signal);
+        if (error >= noiseFloor(scale, runs[j].samples) && error <= kConverged * scale)
+            usable[j] = error;
     }
-    if (points.size() < 2)
-        return std::nullopt;
-    Real meanX = 0, meanY = 0;
-    for (const auto &[x, y] : points) {
-        meanX += x;
-        meanY += y;
+    if (!finestMeasured) {
+        found.fit.gap = OrderGap::Diverged;
+        return found;
     }
-    meanX /= static_cast<Real>(points.size());
-    meanY /= static_cast<Real>(points.size());
-    Real covariance = 0, variance = 0;
-    for (const auto &[x, y] : points) {
-        covariance += (x - meanX) * (y - meanY);
-        variance += (x - meanX) * (x - meanX);
+    const auto slope = [&](std::size_t j) {
+        return std::log(*usable[j + 1] / *usable[j]) /
+               std::log(static_cast<Real>(runs[j + 1].step) / static_cast<Real>(runs[j].step));
+    };
+    // The finest three neighbouring runs that converge: coarser ones, further
+    // from the asymptotic range, can agree by chance.
+    std::size_t converged = 0;
+    for (std::size_t j = 0; j < runs.size(); ++j) {
+        converged += usable[j].has_value();
+        if (j + 2 >= runs.size() || !usable[j] || !usable[j + 1] || !usable[j + 2])
+            continue;
+        converged = 3;
+        // Where a method converges its error shrinks with the step as h^p,
+        // p >= 1 for every method here; slopes near zero that agree are an
+        // error that has not begun to shrink yet, over a part of the response
+        // small beside its scale.
+        const Real finer = slope(j), coarser = slope(j + 1);
+        if (finer >= kSlowest && coarser >= kSlowest && std::fabs(finer - coarser) <= kSettled) {
+            found.order = static_cast<double>(finer);
+            found.fit.runs = {j, j + 1, j + 2};
+            return found;
+        }
+        break;
     }
-    return static_cast<double>(covariance / variance);
+    const StudyRun &finest = runs[*finestMeasured];
+    const bool atTheFloor = signalOf(*finest.maxError, signal) < noiseFloor(scale, finest.samples);
+    found.fit.gap = converged >= 3 ? OrderGap::Unsettled : atTheFloor ? OrderGap::NoiseFloor : OrderGap::TooFewRuns;
+    return found;
+}
+
+// Sets the method's orders from its runs; true when a finer run could give
+// an order still wanting.
+bool findOrders(MethodStudy &entry, const CircuitState &scale)
+{
+    bool finerWanted = false;
+    for (const SignalInfo &info : kSignals) {
+        FoundOrder found = observedOrder(entry.runs, signalOf(scale, info.signal), info.signal);
+        signalOf(entry.order, info.signal) = found.order;
+        finerWanted = finerWanted || found.fit.gap == OrderGap::TooFewRuns || found.fit.gap == OrderGap::Unsettled ||
+                      found.fit.gap == OrderGap::Diverged;
+        entry.fit[static_cast<std::size_t>(info.signal)] = std::move(found.fit);
+    }
+    return finerWanted;
 }
 
 // Calls work(job, scratch) for every job on worker threads, and progress on
-// this thread after each; false when progress cancelled. A failure of a job
-// stops the others from starting and is thrown here once all have ended.
-bool runJobs(std::size_t jobs, const std::function<void(std::size_t, Scratch &)> &work, const StudyProgress &progress)
+// this thread after each, as done + job of total; false when progress
+// cancelled. A failure of a job stops the others from starting and is thrown
+// here once all have ended.
+bool runJobs(std::size_t jobs, const std::function<void(std::size_t, Scratch &)> &work, const StudyProgress &progress,
+             std::size_t total, std::size_t done = 0)
 {
     std::mutex mutex;
     std::condition_variable changed;
-    std::size_t done = 0, workersEnded = 0;
+    std::size_t finished = 0, workersEnded = 0;
     std::exception_ptr failure;
     std::atomic<std::size_t> nextJob{0};
     std::atomic<bool> stop{false};
@@ -275,7 +384,7 @@ bool runJobs(std::size_t jobs, const std::function<void(std::size_t, Scratch &)>
                 stop = true;
             }
             const std::lock_guard lock(mutex);
-            ++done;
+            ++finished;
             changed.notify_one();
         }
         const std::lock_guard lock(mutex);
@@ -295,13 +404,13 @@ bool runJobs(std::size_t jobs, const std::function<void(std::size_t, Scratch &)>
     bool cancelled = false;
     std::unique_lock lock(mutex);
     for (std::size_t reported = 0;;) {
-        changed.wait(lock, [&] { return done > reported || workersEnded == threads; });
-        if (done == reported)
+        changed.wait(lock, [&] { return finished > reported || workersEnded == threads; });
+        if (finished == reported)
             break;
         ++reported;
         if (progress && !stop) {
             lock.unlock();
-            cancelled = !progress(reported, jobs);
+            cancelled = !progress(done + reported, total);
             lock.lock();
             stop = stop || cancelled;
         }
@@ -313,13 +422,33 @@ bool runJobs(std::size_t jobs, const std::function<void(std::size_t, Scratch &)>
 
 } // namespace
 
+std::string_view orderGapName(OrderGap gap)
+{
+    switch (gap) {
+    case OrderGap::None:
+        break;
+    case OrderGap::NoResponse:
+        return "no-response";
+    case OrderGap::Diverged:
+        return "diverged";
+    case OrderGap::NoiseFloor:
+        return "noise-floor";
+    case OrderGap::TooFewRuns:
+        return "too-few-runs";
+    case OrderGap::Unsettled:
+        return "unsettled";
+    }
+    return "";
+}
+
 std::optional<StepStudy> studySteps(const ParameterSource &boxes, std::span<const Method> methods,
-                                    const StudyProgress &progress)
+                                    const StudyProgress &progress, const std::optional<StudySteps> &steps)
 {
     const BoxTexts texts = BoxTexts::copyOf(boxes);
     const StudyInputs inputs = readAsARun(texts);
     const CircuitAnalysis analysis = analyseCircuit(inputs.circuit, inputs.step);
-    const std::vector<Rung> ladder = ladderOf(texts, inputs);
+    const LadderSpan span = ladderSpan(texts, steps);
+    const std::vector<Rung> ladder = ladderOf(texts, inputs, span);
 
     StepStudy study;
     for (const Method method : methods) {
@@ -329,30 +458,87 @@ std::optional<StepStudy> studySteps(const ParameterSource &boxes, std::span<cons
             entry.limit = (*analysis.stepLimits)[static_cast<std::size_t>(method)];
         entry.runs.resize(ladder.size());
     }
-    // The longest runs first, so that no worker is left with one at the end.
-    const std::size_t jobs = methods.size() * ladder.size();
-    std::optional<CircuitState> magnitude;
-    const bool completed = runJobs(
-        jobs,
+    // The scale comes with the first method's run at the box's step; or,
+    // with steps given or too few samples there, from the exact response
+    // alone at the box's step, halved until it has kScaleSamples.
+    const Real boxNumber = readNumber(texts.boxText(Box::Step), texts.separator);
+    Rung scaleRung{texts, inputs.step, inputs.samples};
+    for (int j = -1; scaleRung.samples < kScaleSamples && j > -kMostHalvings; --j)
+        if (std::optional<Rung> finer = rungAt(texts, inputs, boxNumber, j))
+            scaleRung = std::move(*finer);
+    const bool boxStepInLadder = !span.top && !ladder.empty() && scaleRung.samples == inputs.samples;
+    const std::size_t ladderJobs = methods.size() * ladder.size();
+    const std::size_t scaleJobs = boxStepInLadder ? 0 : 1;
+    std::optional<CircuitState> scale;
+    bool completed = runJobs(
+        ladderJobs + scaleJobs,
         [&](std::size_t job, Scratch &scratch) {
+            if (job == ladderJobs) {
+                scale = measure(Method::Euler, scaleRung, inputs, {}, true, scratch, true).magnitude;
+                return;
+            }
             const std::size_t rung = job / methods.size(), which = job % methods.size();
             MethodStudy &entry = study.methods[which];
-            const bool atTheBoxStep = rung == 0 && which == 0;
+            const bool atTheBoxStep = boxStepInLadder && rung == 0 && which == 0;
             Measured measured = measure(entry.method, ladder[rung], inputs, entry.limit, atTheBoxStep, scratch);
             entry.runs[rung] = measured.run;
             if (atTheBoxStep)
-                magnitude = measured.magnitude;
+                scale = measured.magnitude;
         },
-        progress);
+        progress, ladderJobs + scaleJobs);
     if (!completed)
         return std::nullopt;
-
-    if (magnitude) {
-        for (MethodStudy &entry : study.methods) {
-            for (const SignalInfo &info : kSignals)
-                signalOf(entry.order, info.signal) = observedOrder(entry.runs, *magnitude, info.signal);
+    study.scale = scale;
+    if (!scale)
+        return study;
+    // Without steps given, each method's runs go on at half the finest step
+    // while its orders want a finer run and its samples stay in the budget,
+    // a round of such runs at a time.
+    std::size_t done = ladderJobs + scaleJobs;
+    std::vector<int> finer(methods.size(), -1);
+    std::vector<std::int64_t> samples(methods.size(), 0);
+    for (std::size_t m = 0; m < methods.size(); ++m)
+        for (const StudyRun &run : study.methods[m].runs)
+            samples[m] += run.samples;
+    while (!span.top) {
+        std::vector<std::size_t> wanting;
+        std::vector<Rung> rungs;
+        for (std::size_t m = 0; m < methods.size(); ++m) {
+            if (!findOrders(study.methods[m], *scale))
+                continue;
+            // Steps whose runs have too few samples are passed over.
+            std::optional<Rung> rung = rungAt(texts, inputs, span.base, finer[m]);
+            while (rung && rung->samples < kFewestSamples && finer[m] > -kMostHalvings)
+                rung = rungAt(texts, inputs, span.base, --finer[m]);
+            if (!rung || rung->samples < kFewestSamples || rung->samples >= kMaxSamples ||
+                samples[m] + rung->samples > kStudySampleBudget)
+                continue;
+            wanting.push_back(m);
+            rungs.push_back(std::move(*rung));
         }
+        if (wanting.empty())
+            break;
+        std::vector<StudyRun> made(wanting.size());
+        const std::size_t total = done + wanting.size();
+        completed = runJobs(
+            wanting.size(),
+            [&](std::size_t k, Scratch &scratch) {
+                const MethodStudy &entry = study.methods[wanting[k]];
+                made[k] = measure(entry.method, rungs[k], inputs, entry.limit, false, scratch).run;
+            },
+            progress, total, done);
+        if (!completed)
+            return std::nullopt;
+        for (std::size_t k = 0; k < wanting.size(); ++k) {
+            MethodStudy &entry = study.methods[wanting[k]];
+            entry.runs.insert(entry.runs.begin(), made[k]);
+            samples[wanting[k]] += made[k].samples;
+            --finer[wanting[k]];
+        }
+        done = total;
     }
+    for (MethodStudy &entry : study.methods)
+        findOrders(entry, *scale);
     return study;
 }
 

@@ -123,10 +123,25 @@ void paintSlopeTriangle(QPainter &painter, PlotLayout &layout, const PlacedPane 
 
 } // namespace
 
-QString orderText(const std::optional<double> &order, std::string_view decimalSeparator)
+QString orderText(const std::optional<double> &order, std::string_view decimalSeparator, OrderGap gap)
 {
-    if (!order)
+    if (!order) {
+        switch (gap) {
+        case OrderGap::None:
+            break;
+        case OrderGap::NoResponse:
+            return QStringLiteral("порядок не определён: отклика нет");
+        case OrderGap::Diverged:
+            return QStringLiteral("порядок не определён: расчёты расходятся");
+        case OrderGap::NoiseFloor:
+            return QStringLiteral("порядок не определён: погрешность на уровне округления");
+        case OrderGap::TooFewRuns:
+            return QStringLiteral("порядок не определён: мало сходящихся расчётов");
+        case OrderGap::Unsettled:
+            return QStringLiteral("порядок не определён: наклоны не установились");
+        }
         return QStringLiteral("порядок не определён");
+    }
     const double rounded = std::round(*order * 100) / 100;
     return QStringLiteral("порядок ") + number(rounded == 0 ? 0.0 : rounded, "", decimalSeparator);
 }
@@ -287,7 +302,8 @@ PlotLayout paintErrors(QPainter &painter, QSize size, const ErrorPicture &pictur
                 }
             if (!end)
                 continue;
-            const QString text = orderText(signalOf(entry->order, picture.shown[i]), picture.decimalSeparator);
+            const QString text = orderText(signalOf(entry->order, picture.shown[i]), picture.decimalSeparator,
+                                           entry->fit[static_cast<std::size_t>(picture.shown[i])].gap);
             const QSizeF size = labelSize(metrics, text);
             // Nearest the line's end first, then farther above and below it.
             std::vector<QPointF> corners;
@@ -338,7 +354,8 @@ std::vector<std::vector<QString>> errorTable(const ErrorPicture &picture)
         }
         std::vector<QString> orders = {methodName(method), QStringLiteral("наблюдаемый порядок"), QString(), QString()};
         for (const Signal signal : picture.shown)
-            orders.push_back(orderText(signalOf(entry->order, signal), separator));
+            orders.push_back(
+                orderText(signalOf(entry->order, signal), separator, entry->fit[static_cast<std::size_t>(signal)].gap));
         table.push_back(orders);
     }
     return table;

@@ -36,8 +36,9 @@ struct ErrorPicture {
 void fitErrors(ErrorPicture &picture);
 
 // "порядок 1,99": the observed order to two decimals, through the one
-// formatter; "порядок не определён" without one.
-QString orderText(const std::optional<double> &order, std::string_view decimalSeparator);
+// formatter; "порядок не определён" without one, with why when told:
+// "порядок не определён: мало сходящихся расчётов".
+QString orderText(const std::optional<double> &order, std::string_view decimalSeparator, OrderGap gap = OrderGap::None);
 
 // The key: each method's line with its stability limit, the box's step and
 // the mark of a diverged run.

@@ -898,9 +898,11 @@ void TestCli::pictureUnderAddressLimits_data()
     QTest::addColumn<int>("kibibytes");
     for (const char *file : {"scope.png", "scope.svg", "scope.bmp"}) {
         for (const int above : {0, 256, 512, 1024, 4096, 16384})
-            QTest::addRow("%s, %d KiB above main's least", file, above) << file << true << above;
+            QTest::addRow("%s, %d KiB above main's least", file, above)
+                << QString::fromUtf8(std::string_view(file)) << true << above;
         for (const int below : {256, 512, 768, 1024, 1536, 2048, 3072, 4096, 8192})
-            QTest::addRow("%s, %d KiB below the picture's least", file, below) << file << false << -below;
+            QTest::addRow("%s, %d KiB below the picture's least", file, below)
+                << QString::fromUtf8(std::string_view(file)) << false << -below;
         QTest::addRow("%s, at the picture's least", file) << file << false << 0;
     }
 }
@@ -1137,7 +1139,7 @@ void TestCli::studyPrintsEachMethodsRuns()
     const QJsonDocument document = QJsonDocument::fromJson(finished.out, &parseError);
     QVERIFY2(parseError.error == QJsonParseError::NoError, qPrintable(parseError.errorString()));
     QVERIFY(document.isObject());
-    QCOMPARE(keysOf(document.object()), QStringList{"methods"});
+    QCOMPARE(keysOf(document.object()), sorted({"methods", "scale"}));
 
     // The same study of the same boxes, here.
     QStringList pointSeparated = arguments;
@@ -1150,13 +1152,19 @@ void TestCli::studyPrintsEachMethodsRuns()
     QVERIFY(expected);
     const AnalysisInputs inputs = readAnalysisInputs(boxes);
 
+    // The scale that sets each order's window.
+    if (expected->scale)
+        QVERIFY(sameState(document.object()[u"scale"].toObject(), *expected->scale));
+    else
+        QVERIFY(document.object()[u"scale"].isNull());
+
     const QJsonArray printed = document.object()[u"methods"].toArray();
     QCOMPARE(printed.size(), methods.size());
     int diverged = 0;
     for (qsizetype m = 0; m < printed.size(); ++m) {
         const QJsonObject method = printed[m].toObject();
         const MethodStudy &study = expected->methods[static_cast<std::size_t>(m)];
-        QCOMPARE(keysOf(method), sorted({"name", "stepLimit", "unbounded", "runs", "order"}));
+        QCOMPARE(keysOf(method), sorted({"name", "stepLimit", "unbounded", "runs", "order", "orderFit"}));
         QCOMPARE(method[u"name"].toString(), methods[m]);
         QVERIFY(study.limit.step ? sameNumber(method[u"stepLimit"], *study.limit.step) : method[u"stepLimit"].isNull());
         QVERIFY(method[u"unbounded"].isBool());
@@ -1164,16 +1172,19 @@ void TestCli::studyPrintsEachMethodsRuns()
 
         const QJsonArray runs = method[u"runs"].toArray();
         QCOMPARE(runs.size(), qsizetype(study.runs.size()));
+        // Runs at the box's step halved come first, where the orders wanted them.
+        const auto finer = static_cast<int>(std::count_if(study.runs.begin(), study.runs.end(),
+                                                          [&](const StudyRun &run) { return run.step < inputs.step; }));
         for (qsizetype j = 0; j < runs.size(); ++j) {
             const QJsonObject run = runs[j].toObject();
             const StudyRun &expectedRun = study.runs[static_cast<std::size_t>(j)];
             const QByteArray where = (methods[m] + QStringLiteral(", j = %1").arg(j)).toUtf8();
             QCOMPARE(keysOf(run), sorted({"step", "samples", "stable", "maxError", "diverged"}));
-            // From the boxes' own run on, the step doubled each time.
-            QVERIFY2(sameNumber(run[u"step"], std::ldexp(inputs.step, static_cast<int>(j))), where.constData());
+            // From the finest run on, the step doubled each time.
+            QVERIFY2(sameNumber(run[u"step"], std::ldexp(inputs.step, static_cast<int>(j) - finer)), where.constData());
             QVERIFY(run[u"samples"].isDouble());
             QCOMPARE(run[u"samples"].toInteger(), expectedRun.samples);
-            if (j == 0)
+            if (j == finer)
                 QCOMPARE(run[u"samples"].toInteger(), *inputs.samples);
             QVERIFY(run[u"stable"].isBool() && run[u"diverged"].isBool());
             QCOMPARE(run[u"stable"].toBool(), expectedRun.stable);
@@ -1189,6 +1200,21 @@ void TestCli::studyPrintsEachMethodsRuns()
 
         const QJsonObject order = method[u"order"].toObject();
         QCOMPARE(keysOf(order), kStateKeys);
+        // The runs each order comes from, or why it is missing.
+        const QJsonObject fits = method[u"orderFit"].toObject();
+        QCOMPARE(keysOf(fits), kStateKeys);
+        for (const SignalInfo &signal : kSignals) {
+            const QJsonObject fit = fits[QString::fromUtf8(signal.name)].toObject();
+            const OrderFit &expectedFit = study.fit[static_cast<std::size_t>(signal.signal)];
+            QCOMPARE(keysOf(fit), sorted({"runs", "missing"}));
+            QCOMPARE(fit[u"runs"].toArray().size(), qsizetype(expectedFit.runs.size()));
+            for (qsizetype k = 0; k < fit[u"runs"].toArray().size(); ++k)
+                QCOMPARE(fit[u"runs"].toArray()[k].toInteger(), qint64(expectedFit.runs[static_cast<std::size_t>(k)]));
+            if (expectedFit.gap == OrderGap::None)
+                QVERIFY(fit[u"missing"].isNull());
+            else
+                QCOMPARE(fit[u"missing"].toString(), QString::fromUtf8(orderGapName(expectedFit.gap).data()));
+        }
         for (const SignalInfo &signal : kSignals) {
             const QJsonValue printedOrder = order[QString::fromUtf8(signal.name)];
             const std::optional<double> &expectedOrder = signalOf(study.order, signal.signal);

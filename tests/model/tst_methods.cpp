@@ -201,18 +201,20 @@ constexpr std::array<Method, 5> kAllMethods{Method::Euler, Method::BackwardEuler
                                             Method::RungeKutta4, Method::Heun};
 
 // The study of the boxes by every method, which must complete.
-StepStudy studyOf(const BoxTexts &boxes)
+StepStudy studyOf(const BoxTexts &boxes, const std::optional<StudySteps> &steps = std::nullopt)
 {
-    std::optional<StepStudy> study = studySteps(boxes, kAllMethods);
+    std::optional<StepStudy> study = studySteps(boxes, kAllMethods, {}, steps);
     if (!study)
         throw std::runtime_error("the study was cancelled");
     return *study;
 }
 
+// What the study throws, all of it before its first run ends: it is
+// cancelled there.
 std::string studyFailureOf(const BoxTexts &boxes)
 {
     try {
-        studySteps(boxes, kAllMethods);
+        studySteps(boxes, kAllMethods, [](std::size_t, std::size_t) { return false; });
     } catch (const Error &error) {
         return error.what();
     }
@@ -363,7 +365,7 @@ void TestMethods::boxesAreReadInEulersOrder()
     BoxTexts boxes;
     boxes[Box::Step] = "100";
     for (int i = 1; i <= 10; ++i)
-        boxes[static_cast<Box>(i)] += "?" + std::to_string(i);
+        boxes[static_cast<Box>(i)] += '?' + std::to_string(i);
     // Step, time, then L6, R3, L7, E1, R6, C2, I8 and last R4.
     for (const int box : {1, 2, 4, 5, 8, 3, 9, 6, 10, 7}) {
         const std::string text = boxes[static_cast<Box>(box)];
@@ -646,7 +648,8 @@ void TestMethods::ladderRunsAreTheBoxesRunsAtDoubledSteps()
     QFETCH(QString, separator);
     BoxTexts boxes = boxesWith(changes);
     boxes.separator = separator.toStdString();
-    const StepStudy study = studyOf(boxes);
+    // From the box's step up, as far as runs have samples.
+    const StepStudy study = studyOf(boxes, StudySteps{boxes[Box::Step], "1e300"});
     const AnalysisInputs base = readAnalysisInputs(boxes);
     const CircuitAnalysis analysis = analyseCircuit(base.circuit, base.step);
     QVERIFY(analysis.stepLimits);
@@ -705,7 +708,8 @@ void TestMethods::studyErrorsAgreeWithATextbookReplay()
 {
     QFETCH(Changes, changes);
     const BoxTexts boxes = boxesWith(changes);
-    const StepStudy study = studyOf(boxes);
+    // From the box's step up, so that run j's samples are every 2^j-th.
+    const StepStudy study = studyOf(boxes, StudySteps{boxes.boxText(Box::Step), "1e300"});
     const Run base = makeRun(boxes, Method::Euler);
     const Equations equations(base.circuit);
     const Real h = base.IntegrationStep;
