@@ -69,10 +69,10 @@ struct MethodStudy {
     // The observed order of each variable, from the local slopes
     // log(e_{j+1} / e_j) / log(h_{j+1} / h_j) between neighbouring runs, of
     // the finest three neighbouring runs that converge: the finer slope, when
-    // the two agree within 0.1 and are at least 1/2. Runs converge (error at most a tenth of the variable's scale,
-    // shrinking with the step) above the noise floor of storing the samples
-    // (four times 2^-53 · scale · N_j). A run's stability does not enter: a
-    // growing mode still converges.
+    // the two agree within 0.1 and are at least 1/2. A run converges when its
+    // error is at most 1 % of the variable's scale and stands above the noise
+    // floor of storing the samples (four times 2^-53 · scale · N_j). A run's
+    // stability does not enter: a growing mode still converges.
     SignalOrders order;
     std::array<OrderFit, 3> fit; // by signal
 };
