@@ -111,6 +111,21 @@ void Study::removeHeld(std::vector<std::size_t> positions)
     emit heldChanged();
 }
 
+void Study::setLadderSteps(std::optional<StudySteps> steps)
+{
+    const auto same = [](const std::optional<StudySteps> &a, const std::optional<StudySteps> &b) {
+        return a.has_value() == b.has_value() && (!a || (a->from == b->from && a->to == b->to));
+    };
+    if (same(steps, m_ladderSteps))
+        return;
+    m_ladderSteps = std::move(steps);
+    if (m_ladderState != LadderState::NotComputed) {
+        m_ladderJobs.cancel();
+        m_ladderState = LadderState::Stale;
+        emit ladderChanged();
+    }
+}
+
 void Study::computeLadder()
 {
     m_ladderState = LadderState::Computing;
@@ -118,11 +133,14 @@ void Study::computeLadder()
     m_ladderTotal = 0;
     m_ladderFailure = nullptr;
     m_ladderJobs.start<std::optional<StepStudy>>(
-        [boxes = m_boxes](const JobControl &control) {
-            return studySteps(boxes, everyMethod(), [&control](std::size_t done, std::size_t total) {
-                control.progress(done, total);
-                return !control.cancelled();
-            });
+        [boxes = m_boxes, steps = m_ladderSteps](const JobControl &control) {
+            return studySteps(
+                boxes, everyMethod(),
+                [&control](std::size_t done, std::size_t total) {
+                    control.progress(done, total);
+                    return !control.cancelled();
+                },
+                steps);
         },
         {[this](std::optional<StepStudy> &&made) {
              m_ladder = std::move(made);
@@ -167,7 +185,7 @@ void Study::ladderNow(std::span<const Method> methods)
     m_ladder.reset();
     m_ladderState = LadderState::Failed;
     try {
-        m_ladder = studySteps(m_boxes, methods);
+        m_ladder = studySteps(m_boxes, methods, {}, m_ladderSteps);
     } catch (...) {
         m_ladderFailure = std::current_exception();
         throw;

@@ -69,6 +69,12 @@ public:
     void removeHeld(std::vector<std::size_t> positions);
     const std::vector<SharedRun> &heldRuns() const { return m_held; }
 
+    // The steps the step study runs, as the step box writes them; none: from
+    // the box's step, halved where the orders want it. A change makes the
+    // study stale.
+    void setLadderSteps(std::optional<StudySteps> steps);
+    const std::optional<StudySteps> &ladderSteps() const { return m_ladderSteps; }
+
     // The step study of every method, on worker threads; a study under way
     // is cancelled and made again.
     void computeLadder();
@@ -123,6 +129,7 @@ private:
     std::vector<SharedRun> m_held;
 
     JobTracker m_ladderJobs;
+    std::optional<StudySteps> m_ladderSteps;
     LadderState m_ladderState = LadderState::NotComputed;
     std::optional<StepStudy> m_ladder;
     std::exception_ptr m_ladderFailure;

@@ -17,12 +17,14 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
@@ -300,8 +302,21 @@ void StudyWindow::createErrorView()
     m_cancelStudy->setEnabled(false);
     m_restartStudy = button(page, QStringLiteral("&Пересчитать"), QStringLiteral("Рассчитать погрешности заново"));
     auto *fitButton = button(page, QStringLiteral("&Вписать"), QStringLiteral("Показать все точки целиком (Ctrl+0)"));
+    // The study's steps, as the step box writes them; both empty: its own range.
+    auto *steps = new QGroupBox(QStringLiteral("Шаги, ") + text(typesetUnit(boxUnit(Box::Step))), page);
+    auto *stepsLayout = new QFormLayout(steps);
+    m_stepsFrom = new QLineEdit(steps);
+    m_stepsTo = new QLineEdit(steps);
+    for (QLineEdit *edit : {m_stepsFrom, m_stepsTo})
+        edit->setPlaceholderText(QStringLiteral("авто"));
+    stepsLayout->addRow(QStringLiteral("&от"), m_stepsFrom);
+    stepsLayout->addRow(QStringLiteral("д&о"), m_stepsTo);
+    describe(m_stepsFrom, QStringLiteral("Наименьший шаг"),
+             QStringLiteral("Наименьший шаг исследования в единицах поля шага; пусто — подобрать самому"));
+    describe(m_stepsTo, QStringLiteral("Наибольший шаг"),
+             QStringLiteral("Наибольший шаг исследования в единицах поля шага; пусто — подобрать самому"));
     QWidget *controls = column(page, {group(page, QStringLiteral("Методы"), methods),
-                                      group(page, QStringLiteral("Переменные"), signalChecks), m_studyProgress,
+                                      group(page, QStringLiteral("Переменные"), signalChecks), steps, m_studyProgress,
                                       m_cancelStudy, m_restartStudy, fitButton});
 
     m_plots[1] = new PlotView(page);
@@ -352,6 +367,8 @@ void StudyWindow::createErrorView()
             });
         });
     connect(m_cancelStudy, &QPushButton::clicked, this, [this] { guarded([this] { m_study.cancelLadder(); }); });
+    for (QLineEdit *edit : {m_stepsFrom, m_stepsTo})
+        connect(edit, &QLineEdit::editingFinished, this, [this] { guarded([this] { stepsEdited(); }); });
     connect(m_restartStudy, &QPushButton::clicked, this, [this] { guarded([this] { m_study.computeLadder(); }); });
     connect(fitButton, &QPushButton::clicked, this, [this] { guarded([this] { fit(View::Error); }); });
 }
@@ -523,6 +540,17 @@ void StudyWindow::computeLadderIfStale()
     if (currentView() == View::Error &&
         (state == Study::LadderState::NotComputed || state == Study::LadderState::Stale))
         m_study.computeLadder();
+}
+
+void StudyWindow::stepsEdited()
+{
+    const QString from = m_stepsFrom->text().trimmed(), to = m_stepsTo->text().trimmed();
+    if (from.isEmpty() && to.isEmpty())
+        m_study.setLadderSteps(std::nullopt);
+    else
+        m_study.setLadderSteps(StudySteps{from.toStdString(), to.toStdString()});
+    computeLadderIfStale();
+    redraw();
 }
 
 void StudyWindow::presentRunChanged()

@@ -16,6 +16,7 @@ class QCheckBox;
 class QComboBox;
 class QFileDialog;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QMenu;
 class QProgressBar;
@@ -71,6 +72,10 @@ public:
     QCheckBox *errorSignalBox(Signal signal) const;
     QProgressBar *studyProgress() const { return m_studyProgress; }
     QPushButton *cancelStudyButton() const { return m_cancelStudy; }
+    // The steps the study runs, from and to, in the step box's unit; empty:
+    // the study's own range.
+    QLineEdit *stepsFromBox() const { return m_stepsFrom; }
+    QLineEdit *stepsToBox() const { return m_stepsTo; }
     QTableWidget *studyTable() const { return m_table; }
     // The region view's.
     QCheckBox *regionMethodBox(Method method) const;
@@ -124,6 +129,7 @@ private:
     void ladderChanged();
     void ladderProgressed();
     void computeLadderIfStale();
+    void stepsEdited();
     StudyPicture picture(View view) const;
 
     void hold();
@@ -191,6 +197,8 @@ private:
     QProgressBar *m_studyProgress;
     QPushButton *m_cancelStudy;
     QPushButton *m_restartStudy;
+    QLineEdit *m_stepsFrom;
+    QLineEdit *m_stepsTo;
     QTableWidget *m_table;
     std::array<QCheckBox *, kMethods.size()> m_regionMethods{};
     QSlider *m_stepSlider;

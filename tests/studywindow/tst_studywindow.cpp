@@ -95,6 +95,7 @@ private slots:
     void keyboardAndAccessibleNames();
     void fitsTheScreen_data();
     void fitsTheScreen();
+    void stepsAreTheUsers();
     void commandLinePaintsTheWindowsPicture_data();
     void commandLinePaintsTheWindowsPicture();
 };
@@ -578,6 +579,42 @@ void TestStudyWindow::fitsTheScreen()
     QVERIFY(frame.width() >= std::min(minimum.width(), available.width()));
     QVERIFY(frame.height() >= std::min(minimum.height(), available.height()));
     QCOMPARE(!frame.intersects(owner) && !frame.intersects(scope), clear);
+}
+
+// The two fields give the study's steps; empty, the study takes its own.
+void TestStudyWindow::stepsAreTheUsers()
+{
+    StudyWindow *window = openStudy();
+    QVERIFY(window && settled(window));
+    window->views()->setCurrentIndex(static_cast<int>(StudyWindow::View::Error));
+    QVERIFY(settled(window));
+    QVERIFY(window->study());
+    const std::size_t ownRuns = window->study()->methods.front().runs.size();
+
+    replaceText(window->stepsFromBox(), QStringLiteral("2"));
+    replaceText(window->stepsToBox(), QStringLiteral("8"));
+    QTest::keyClick(window->stepsToBox(), Qt::Key_Return);
+    QVERIFY(settled(window));
+    QVERIFY(window->study());
+    for (const zorvek::MethodStudy &method : window->study()->methods) {
+        QCOMPARE(method.runs.size(), std::size_t{3});
+        QCOMPARE(method.runs.front().step, 2e-8);
+        QCOMPARE(method.runs.back().step, 8e-8);
+    }
+
+    // Steps the study cannot run say so in the view.
+    replaceText(window->stepsFromBox(), QStringLiteral("9"));
+    QTest::keyClick(window->stepsFromBox(), Qt::Key_Return);
+    QVERIFY(settled(window));
+    QCOMPARE(window->errorPicture().message, QStringLiteral("The study's steps must be two numbers, 0 < from <= to."));
+
+    for (QLineEdit *box : {window->stepsFromBox(), window->stepsToBox()}) {
+        box->clear();
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+    QVERIFY(settled(window));
+    QVERIFY(window->study());
+    QCOMPARE(window->study()->methods.front().runs.size(), ownRuns);
 }
 
 void TestStudyWindow::commandLinePaintsTheWindowsPicture_data()
