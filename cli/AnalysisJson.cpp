@@ -64,6 +64,12 @@ void writeModes(JsonWriter &json, const Outcome<std::vector<Mode>> &modes)
                 json.number(mode.re);
                 json.key("im");
                 json.number(mode.im);
+                json.key("timeConstant");
+                writeNumberOrNull(json, mode.timeConstant);
+                json.key("dampedFrequency");
+                writeNumberOrNull(json, mode.dampedFrequency);
+                json.key("dampedFrequencyHz");
+                writeNumberOrNull(json, mode.dampedFrequencyHz);
             });
     });
 }
@@ -208,6 +214,12 @@ std::string analysisJson(const AnalysisReport &report)
         writeExact(json, report.exact);
         if (report.eulerErrors)
             writeErrors(json, *report.eulerErrors);
+        if (report.runFailure) {
+            json.key("eulerError");
+            json.null();
+            json.key("runFailure");
+            json.string(*report.runFailure);
+        }
     });
     return json.text();
 }

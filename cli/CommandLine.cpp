@@ -280,13 +280,18 @@ std::vector<Door> makeDoors()
                                                        "units and exit.")),
                      {withRun},
                      [withRun](const Invocation &invocation) {
-                         // A run's own failures come first and in its order.
-                         const bool run = invocation.given.isSet(withRun);
-                         if (run)
-                             invocation.runs.integrate(invocation.boxes);
-                         const AnalysisReport report =
-                             gatherAnalysis(invocation.boxes, run ? invocation.runs.eulerErrors() : nullptr);
+                         // What a run meets in the boxes comes first and in its order.
+                         AnalysisReport report = gatherAnalysis(invocation.boxes);
                          report.throwRunFailure();
+                         if (invocation.given.isSet(withRun)) {
+                             try {
+                                 invocation.runs.integrate(invocation.boxes);
+                                 report.eulerErrors = *invocation.runs.eulerErrors();
+                             } catch (const OverflowError &diverged) {
+                                 // Then above all the student needs the analysis.
+                                 report.runFailure = withClosingPeriod(diverged.what());
+                             }
+                         }
                          writeOut(analysisJson(report) + '\n');
                      }});
 
@@ -381,16 +386,31 @@ std::vector<Door> makeDoors()
                                                     "parted by commas (default %1).")
                                          .arg(everyMethod),
                                      QStringLiteral("names"), everyMethod);
+    const QCommandLineOption studySteps(
+        QStringLiteral("study-steps"),
+        QStringLiteral("With --study: the steps studied, from FROM to TO in the step box's unit, each twice the one "
+                       "before (default: from the step box's step up, and below it where the orders need it)."),
+        QStringLiteral("FROM:TO"));
     doors.push_back({QCommandLineOption(QStringLiteral("study"),
                                         QStringLiteral("Run each method at the step box's step, doubled again and "
-                                                       "again while a run keeps 10 samples, and print its stability "
-                                                       "limit, each run's largest errors and the observed orders as "
-                                                       "one JSON object in SI units; then exit.")),
-                     {methods},
-                     [methods](const Invocation &invocation) {
+                                                       "again while a run keeps 10 samples and halved while an order "
+                                                       "needs it, and print its stability limit, each run's largest "
+                                                       "errors, the variables' scales and the observed orders with "
+                                                       "the runs they come from or why there is none, as one JSON "
+                                                       "object in SI units; then exit.")),
+                     {methods, studySteps},
+                     [methods, studySteps](const Invocation &invocation) {
                          const std::vector<Method> chosen = methodList(invocation.given.value(methods), methods);
+                         std::optional<StudySteps> steps;
+                         if (invocation.given.isSet(studySteps)) {
+                             const std::string range = invocation.given.value(studySteps);
+                             const std::size_t colon = range.find(':');
+                             if (colon == std::string::npos)
+                                 throw UsageError("--study-steps takes FROM:TO, not '" + range + "'.");
+                             steps = StudySteps{range.substr(0, colon), range.substr(colon + 1)};
+                         }
                          // Without progress to cancel it, the study always completes.
-                         const std::optional<StepStudy> study = studySteps(invocation.boxes, chosen);
+                         const std::optional<StepStudy> study = zorvek::studySteps(invocation.boxes, chosen, {}, steps);
                          writeOut(studyJson(study.value()) + '\n');
                      }});
 

@@ -6,6 +6,7 @@
 #include "model/Outcome.h"
 
 #include <optional>
+#include <string>
 #include <vector>
 
 // Everything the analysis says of the circuit in the boxes, gathered once,
@@ -27,6 +28,9 @@ struct AnalysisReport {
     std::vector<ExactPoint> exact; // at k T, k = 0 .. 10, T the analysis time
     // Euler's largest errors in a completed run, when one was given.
     std::optional<Outcome<EulerErrors>> eulerErrors;
+    // The failure of a run that was asked for and diverged, which the
+    // analysis explains; the message as a run's.
+    std::optional<std::string> runFailure;
 
     // Throws what a run of these boxes meets first of what was gathered: a
     // box read before the sample count, the sample count, then a later box.

@@ -257,6 +257,9 @@ private slots:
     void csvByMethod();
     void pictureByMethod_data();
     void pictureByMethod();
+    void divergingRunKeepsTheAnalysis();
+    void studyStepsAreTheUsers_data();
+    void studyStepsAreTheUsers();
     void studyPrintsEachMethodsRuns_data();
     void studyPrintsEachMethodsRuns();
     void boxesFromValuesAndVariants();
@@ -320,9 +323,15 @@ void TestCli::printsTheAnalysis()
     QCOMPARE(eigenvalues.size(), 3);
     for (int i = 0; i < 3; ++i) {
         const QJsonObject lambda = eigenvalues[i].toObject();
-        QCOMPARE(keysOf(lambda), (QStringList{"im", "re"}));
-        QVERIFY(sameNumber(lambda[u"re"], (*analysis.modes)[i].re));
-        QVERIFY(sameNumber(lambda[u"im"], (*analysis.modes)[i].im));
+        const Mode &mode = (*analysis.modes)[i];
+        QCOMPARE(keysOf(lambda), sorted({"re", "im", "timeConstant", "dampedFrequency", "dampedFrequencyHz"}));
+        QVERIFY(sameNumber(lambda[u"re"], mode.re));
+        QVERIFY(sameNumber(lambda[u"im"], mode.im));
+        // As the analysis window writes them; none where a mode has none.
+        for (const auto &[key, value] :
+             {std::pair{u"timeConstant", mode.timeConstant}, std::pair{u"dampedFrequency", mode.dampedFrequency},
+              std::pair{u"dampedFrequencyHz", mode.dampedFrequencyHz}})
+            QVERIFY(value ? sameNumber(lambda[key], *value) : lambda[key].isNull());
     }
     QCOMPARE(keysOf(json[u"steadyState"].toObject()), kStateKeys);
     QVERIFY(sameState(json[u"steadyState"].toObject(), *analysis.steadyState));
@@ -1100,6 +1109,64 @@ void TestCli::pictureByMethod()
     QVERIFY(text.contains(euler ? QStringLiteral(">Эйлер<") : QStringLiteral(">%1<").arg(shownAs)));
     QVERIFY(text.contains(euler ? QStringLiteral("Погрешность Эйлера: ")
                                 : QStringLiteral("Погрешность (%1): ").arg(shownAs)));
+}
+
+// Euler beyond its limit: the analysis that says why, with the run's failure.
+void TestCli::divergingRunKeepsTheAnalysis()
+{
+    const Finished finished = runProgram({"--analysis", "--run", "--step", "20000", "--time", "100"});
+    QCOMPARE(finished.exitCode, 0);
+    QCOMPARE(finished.err, QByteArray());
+    const QJsonObject json = QJsonDocument::fromJson(finished.out).object();
+    QCOMPARE(json[u"runFailure"].toString(), QStringLiteral("Floating point overflow."));
+    QVERIFY(json[u"eulerError"].isNull());
+    QCOMPARE(json[u"stable"].toBool(true), false);
+    QVERIFY(sameNumber(json[u"step"], 2e-4));
+    QVERIFY(json[u"eulerStepLimit"].toDouble() > 1e-4 && json[u"eulerStepLimit"].toDouble() < 2e-4);
+    QCOMPARE(json[u"eigenvalues"].toArray().size(), 3);
+}
+
+void TestCli::studyStepsAreTheUsers_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QList<double>>("runs"); // each run's step, s, when it ran
+    QTest::addColumn<QByteArray>("err");
+    QTest::newRow("three runs") << "2:8"
+                                << "C.UTF-8" << 0 << QList<double>{2e-8, 4e-8, 8e-8} << QByteArray();
+    QTest::newRow("a comma locale") << "0,5:1"
+                                    << "de_DE.UTF-8" << 0 << QList<double>{5e-9, 1e-8} << QByteArray();
+    QTest::newRow("one step") << "3:3"
+                              << "C.UTF-8" << 0 << QList<double>{3e-8} << QByteArray();
+    QTest::newRow("from above to") << "8:2"
+                                   << "C.UTF-8" << 1 << QList<double>()
+                                   << QByteArray("The study's steps must be two numbers, 0 < from <= to.\n");
+    QTest::newRow("not a number") << "x:2"
+                                  << "C.UTF-8" << 1 << QList<double>()
+                                  << QByteArray("The study's steps must be two numbers, 0 < from <= to.\n");
+    QTest::newRow("no colon") << "8"
+                              << "C.UTF-8" << 2 << QList<double>()
+                              << QByteArray("zorvek: --study-steps takes FROM:TO, not '8'.\n"
+                                            "Try 'zorvek --help' for more information.\n");
+}
+
+void TestCli::studyStepsAreTheUsers()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, locale);
+    QFETCH(int, exitCode);
+    QFETCH(QList<double>, runs);
+    QFETCH(QByteArray, err);
+    const Finished finished = runProgram({"--study", "--methods", "rk4", "--study-steps", steps}, locale);
+    QCOMPARE(finished.exitCode, exitCode);
+    QCOMPARE(finished.err, err);
+    if (exitCode != 0)
+        return;
+    const QJsonArray made = QJsonDocument::fromJson(finished.out).object()[u"methods"].toArray()[0][u"runs"].toArray();
+    QCOMPARE(made.size(), runs.size());
+    for (qsizetype j = 0; j < made.size(); ++j)
+        QVERIFY(sameNumber(made[j][u"step"], runs[j]));
 }
 
 void TestCli::studyPrintsEachMethodsRuns_data()
