@@ -163,7 +163,7 @@ class EulerSteps {
 public:
     EulerSteps(const CircuitParams &c, double step)
         : m_hL6(Extended(step) / Extended(c.L6)), m_hL7(Extended(step) / Extended(c.L7)),
-          m_hC2(Extended(step) / Extended(c.C2)), m_R3(c.R3), m_R6(c.R6), m_E1(c.E1), m_I8(c.I8)
+          m_hC2(Extended(step) / Extended(c.C2)), m_r3(c.R3), m_r6(c.R6), m_e1(c.E1), m_i8(c.I8)
     {}
 
     // As detail::followLinearSteps: the count samples after x into the
@@ -173,9 +173,9 @@ public:
     {
         for (std::size_t k = 0; k < count; ++k) {
             const Extended p(x[0]), q(x[1]), u(x[2]);
-            il6[k] = static_cast<double>(m_hL6 * (u - p * m_R3) + p);
-            il7[k] = static_cast<double>(m_hL7 * ((m_E1 - u) - q * m_R6) + q);
-            uc2[k] = static_cast<double>(m_hC2 * ((q - p) - m_I8) + u);
+            il6[k] = static_cast<double>(m_hL6 * (u - p * m_r3) + p);
+            il7[k] = static_cast<double>(m_hL7 * ((m_e1 - u) - q * m_r6) + q);
+            uc2[k] = static_cast<double>(m_hC2 * ((q - p) - m_i8) + u);
             if (std::isinf(il6[k]) || std::isinf(il7[k]) || std::isinf(uc2[k])) [[unlikely]]
                 throw OverflowError();
             x[0] = il6[k];
@@ -185,7 +185,7 @@ public:
     }
 
 private:
-    Extended m_hL6, m_hL7, m_hC2, m_R3, m_R6, m_E1, m_I8;
+    Extended m_hL6, m_hL7, m_hC2, m_r3, m_r6, m_e1, m_i8;
 };
 
 struct Measured {
