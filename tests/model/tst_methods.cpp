@@ -266,6 +266,7 @@ private slots:
     void studyErrorsAgreeWithATextbookReplay_data();
     void studyErrorsAgreeWithATextbookReplay();
     void studyReportsProgressAndCancels();
+    void ladderEndsAtTenSamples();
     void studyFailsAsTheRunAtTheBoxStep();
 };
 
@@ -759,6 +760,20 @@ void TestMethods::studyErrorsAgreeWithATextbookReplay()
         }
     }
     QVERIFY(checked > 100);
+}
+
+// The doubled steps go on while a run keeps 10 samples: 640 at the box's step
+// gives runs of 640, 320, ..., 20 and 10 samples, and none of 5.
+void TestMethods::ladderEndsAtTenSamples()
+{
+    BoxTexts boxes;
+    boxes[Box::AnalysisTime] = "0,00064";
+    const StepStudy study = studyOf(boxes, StudySteps{"1", "1e300"});
+    for (const MethodStudy &method : study.methods) {
+        QCOMPARE(method.runs.size(), std::size_t{7});
+        QCOMPARE(method.runs.front().samples, 640);
+        QCOMPARE(method.runs.back().samples, 10);
+    }
 }
 
 void TestMethods::studyReportsProgressAndCancels()
