@@ -1,4 +1,6 @@
 #include "cli/CommandLine.h"
+#include "documents/ValuesFile.h"
+#include "files/FilePath.h"
 #include "mainwindow/DocumentActions.h"
 #include "mainwindow/Startup.h"
 #include "mainwindow/Unit1.h"
@@ -6,11 +8,13 @@
 #include "study/Study.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QIcon>
 #include <QLocale>
 #include <QSettings>
 #include <QTemporaryDir>
+
+#include <functional>
+#include <optional>
 
 int main(int argc, char *argv[])
 {
@@ -20,6 +24,14 @@ int main(int argc, char *argv[])
     const zorvek::cli::NextStep next = zorvek::cli::run(argc, argv, runs);
     if (next.exitStatus)
         return *next.exitStatus;
+    // A values file named here is read before any window shows: it may be a
+    // pipe, which keeps its reader waiting for the writer.
+    const std::optional<zorvek::FilePath> valuesFile =
+        next.valuesFile ? std::optional(zorvek::FilePath::fromBytes(*next.valuesFile)) : std::nullopt;
+    const std::function<zorvek::BoxValues()> values =
+        valuesFile
+            ? zorvek::valuesReadNow(*valuesFile, QLocale::system().decimalPoint().toStdString(), zorvek::Pipes::Read)
+            : nullptr;
     QApplication application(argc, argv);
     // The study's owner, which the study window shows and the protocol reads.
     zorvek::Study study;
@@ -35,8 +47,8 @@ int main(int argc, char *argv[])
 
     zorvek::createWindows(runs, study, QLocale::system().decimalPoint());
     Form1->show();
-    if (next.valuesFile)
-        Form1->documents()->openValuesFile(QFile::decodeName(QByteArray::fromStdString(*next.valuesFile)));
+    if (valuesFile)
+        Form1->documents()->openValuesFile(*valuesFile, values);
     const int status = QApplication::exec();
     zorvek::destroyWindows();
     runs.release();

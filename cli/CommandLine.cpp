@@ -19,7 +19,6 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
 #include <QLocale>
 
 #include <algorithm>
@@ -73,8 +72,6 @@ struct BoxSources {
     std::vector<QCommandLineOption> all() const { return {values, variants, variant}; }
 };
 
-QString fileNamed(const std::string &bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
-
 // The boxes as the options fill them: the main window's default texts, with
 // the user's separator, then a values file's, then a variant's, then the box
 // options' own.
@@ -88,9 +85,9 @@ BoxTexts optionBoxes(const GivenOptions &given, const std::vector<QCommandLineOp
     for (const Box box : kListingOrder)
         boxes[box] = defaultBoxText(box, boxes.separator);
     if (given.isSet(sources.values))
-        readValuesFile(fileNamed(given.value(sources.values)), boxes.separator).applyTo(boxes);
+        readValuesFile(FilePath::fromBytes(given.value(sources.values)), boxes.separator, Pipes::Read).applyTo(boxes);
     if (given.isSet(sources.variants))
-        readVariantsTable(fileNamed(given.value(sources.variants)), boxes.separator)
+        readVariantsTable(FilePath::fromBytes(given.value(sources.variants)), boxes.separator, Pipes::Read)
             .usable(QString::fromStdString(given.value(sources.variant)))
             .values.applyTo(boxes);
     for (std::size_t i = 0; i < kListingOrder.size(); ++i) {
@@ -432,7 +429,7 @@ std::vector<Door> makeDoors()
                                                        "(.zorvek), which the windows and --values open."),
                                         QStringLiteral("FILE"));
     doors.push_back({saveValues, {}, [saveValues](const Invocation &invocation) {
-                         saveValuesFile(fileNamed(invocation.given.value(saveValues)), invocation.boxes);
+                         saveValuesFile(FilePath::fromBytes(invocation.given.value(saveValues)), invocation.boxes);
                      }});
     return doors;
 }

@@ -13,7 +13,9 @@ void ensurePaintingRoom();
 
 // A QGuiApplication on the offscreen platform while it lives, programPath its
 // argv[0], with a runtime folder of its own where the session gives none. No
-// QCoreApplication may exist.
+// QCoreApplication may exist. Throws Error "Too many open files" unless enough
+// descriptors are free below the process's limit for the platform, its fonts
+// and the file written.
 class OffscreenApplication {
 public:
     explicit OffscreenApplication(char *programPath);

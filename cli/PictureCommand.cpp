@@ -71,6 +71,11 @@ std::optional<StudyView> studyViewNamed(std::string_view name)
 
 void writeStudyPicture(const ParameterSource &boxes, const StudyPictureRequest &request, char *programPath)
 {
+    // The study's views are PNG or SVG, as the help says; any other
+    // extension is refused before the study is made.
+    const std::optional<PictureFormat> format = pictureFormatOf(request.path);
+    if (format != PictureFormat::Png && format != PictureFormat::Svg)
+        throw Error("Cannot write the study's picture as \"" + request.path.bytes() + "\": use .png or .svg");
     // One method where one is asked for, else every one.
     StudyChoices choices;
     if (request.method)

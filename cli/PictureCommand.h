@@ -50,7 +50,8 @@ struct StudyPictureRequest {
 // or every one's;
 // then, as writeScopePicture does, the picture at the study window's size on
 // the offscreen platform. Throws what those throw; the run's failures, the
-// study's and the analysis's boxes as the run reads them.
+// study's and the analysis's boxes as the run reads them; before all of
+// them, Error for a path whose extension is neither .png nor .svg.
 void writeStudyPicture(const ParameterSource &boxes, const StudyPictureRequest &request, char *programPath);
 
 } // namespace zorvek::cli

@@ -53,65 +53,67 @@ QString decodeSpreadsheetText(const QByteArray &bytes)
 QChar csvSeparatorOf(const QString &text)
 {
     bool quoted = false;
+    bool blank = true; // the text so far is spaces and line breaks
     for (const QChar c : text) {
         if (c == u'"')
             quoted = !quoted;
-        else if (!quoted && (c == u'\n' || c == u'\r'))
+        else if (!quoted && !blank && (c == u'\n' || c == u'\r'))
             break;
         else if (!quoted && c == u';')
             return u';';
+        blank = blank && c.isSpace();
     }
     return u',';
 }
 
-std::vector<CsvRecord> csvRecords(const QString &text, QChar separator)
+bool CsvReader::next(CsvRecord &record)
 {
-    std::vector<CsvRecord> records;
-    CsvRecord record{1, {}};
-    QString field;
-    bool quoted = false;
-    int line = 1;
-    int quoteLine = 0;
-    const auto endRecord = [&] {
+    const qsizetype size = m_text.size();
+    while (!m_ended) {
+        record.line = m_line;
+        record.fields.clear();
+        QString field;
+        bool quoted = false;
+        int quoteLine = 0;
+        bool ended = false;
+        for (; m_at < size && !ended; ++m_at) {
+            const QChar c = m_text[m_at];
+            if (quoted) {
+                if (c == u'"' && m_at + 1 < size && m_text[m_at + 1] == u'"') {
+                    field += c;
+                    ++m_at;
+                } else if (c == u'"') {
+                    quoted = false;
+                } else {
+                    m_line += c == u'\n';
+                    field += c;
+                }
+            } else if (c == u'"' && field.isEmpty()) {
+                quoted = true;
+                quoteLine = m_line;
+            } else if (c == m_separator) {
+                record.fields.append(field);
+                field.clear();
+            } else if (c == u'\r' || c == u'\n') {
+                if (c == u'\r' && m_at + 1 < size && m_text[m_at + 1] == u'\n')
+                    ++m_at;
+                ++m_line;
+                ended = true;
+            } else {
+                field += c;
+            }
+        }
+        if (quoted)
+            throw CsvQuoteError(quoteLine);
+        // The text's end ends its last record.
+        m_ended = !ended;
         record.fields.append(field);
-        field.clear();
         const bool blank = std::all_of(record.fields.cbegin(), record.fields.cend(),
                                        [](const QString &f) { return f.trimmed().isEmpty(); });
         if (!blank)
-            records.push_back(record);
-        record = {line, {}};
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
-                field += c;
-                ++i;
-            } else if (c == u'"') {
-                quoted = false;
-            } else {
-                line += c == u'\n';
-                field += c;
-            }
-        } else if (c == u'"' && field.isEmpty()) {
-            quoted = true;
-            quoteLine = line;
-        } else if (c == separator) {
-            record.fields.append(field);
-            field.clear();
-        } else if (c == u'\r' || c == u'\n') {
-            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
-            ++line;
-            endRecord();
-        } else {
-            field += c;
-        }
+            return true;
     }
-    if (quoted)
-        throw CsvQuoteError(quoteLine);
-    endRecord();
-    return records;
+    return false;
 }
 
 } // namespace zorvek

@@ -6,7 +6,6 @@
 #include <QStringList>
 
 #include <stdexcept>
-#include <vector>
 
 // Text as a spreadsheet saves it: its encoding, and CSV's records.
 namespace zorvek {
@@ -16,9 +15,9 @@ namespace zorvek {
 // spreadsheets on Windows save in.
 QString decodeSpreadsheetText(const QByteArray &bytes);
 
-// The field separator of CSV text: ';' when its first line holds one outside
-// quotes, as spreadsheets write it where the decimal separator is a comma;
-// ',' otherwise.
+// The field separator of CSV text: ';' when its first line that is not blank
+// holds one outside quotes, as spreadsheets write it where the decimal
+// separator is a comma; ',' otherwise.
 QChar csvSeparatorOf(const QString &text);
 
 struct CsvRecord {
@@ -26,10 +25,28 @@ struct CsvRecord {
     QStringList fields;
 };
 
-// The records of CSV text, blank lines left out. A field in double quotes
-// holds the separator, line breaks and quotes written twice as they are.
-// Throws CsvQuoteError for a quote left open at the end.
-std::vector<CsvRecord> csvRecords(const QString &text, QChar separator);
+// The records of CSV text one at a time, blank lines left out, so that a long
+// text is never held twice. A field in double quotes holds the separator,
+// line breaks and quotes written twice as they are.
+class CsvReader {
+public:
+    // The text must outlive the reader.
+    CsvReader(const QString &text, QChar separator) : m_text(text), m_separator(separator) {}
+
+    // The next record into record, or false at the end. Throws CsvQuoteError
+    // for a quote left open at the end.
+    bool next(CsvRecord &record);
+
+    // How much of the text is read, in its UTF-16 units.
+    qsizetype position() const { return m_at; }
+
+private:
+    const QString &m_text;
+    QChar m_separator;
+    qsizetype m_at = 0;
+    int m_line = 1;
+    bool m_ended = false;
+};
 
 // A quote that CSV text leaves open, and the line where it starts.
 class CsvQuoteError : public std::runtime_error {

@@ -1,11 +1,18 @@
 #pragma once
 
 #include "documents/BoxValues.h"
+#include "documents/DocumentError.h"
+#include "files/FilePath.h"
 #include "model/Boxes.h"
 
 #include <QString>
 
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The teacher's table of variants: a CSV file as a spreadsheet saves it in
@@ -23,11 +30,28 @@
 // Windows-1251.
 namespace zorvek {
 
+// The texts a variant puts in the boxes its table names, in the user's
+// separator. Only those take room: a table may hold a million rows.
+class VariantValues {
+public:
+    // The box's text; nothing for a box the table does not name.
+    std::optional<std::string> operator[](Box box) const;
+    void set(Box box, std::string text);
+
+    // The texts as a values file gives them.
+    BoxValues boxValues() const;
+    // Puts the texts into the boxes that have one, leaving the others.
+    void applyTo(BoxTexts &boxes) const { boxValues().applyTo(boxes); }
+
+private:
+    std::vector<std::pair<Box, std::string>> m_texts;
+};
+
 struct Variant {
-    QString label;    // as the variant column gives it: "3", "12а"
-    int line = 0;     // the row's line in the file, the header's being 1
-    BoxValues values; // the named boxes' texts, in the user's separator
-    QString refusal;  // why the row cannot be chosen, in Russian; empty when it can
+    QString label;        // as the variant column gives it: "3", "12а"
+    int line = 0;         // the row's line in the file, the header's being 1
+    VariantValues values; // the named boxes' texts
+    QString refusal;      // why the row cannot be chosen, in Russian; empty when it can
     bool usable() const { return refusal.isEmpty(); }
 };
 
@@ -48,6 +72,18 @@ struct VariantsTable {
 // repeats a label is kept with its refusal. Throws DocumentError naming the
 // file and the fault when it cannot be read or its header is wrong: no
 // variant column, an unknown, unnamed or repeated column, or no box's.
-VariantsTable readVariantsTable(const QString &path, std::string_view decimalSeparator);
+// pipes: whether a pipe is read (see readDocument).
+VariantsTable readVariantsTable(const FilePath &path, std::string_view decimalSeparator, Pipes pipes = Pipes::Refused);
+
+// What a read on another thread is asked and told as it goes: whether to
+// stop, and now and then how far it is, done of total.
+struct ReadFollower {
+    std::function<bool()> cancelled;
+    std::function<void(std::size_t done, std::size_t total)> progress;
+};
+
+// As above, followed: nothing once it is cancelled.
+std::optional<VariantsTable> readVariantsTable(const FilePath &path, std::string_view decimalSeparator,
+                                               const ReadFollower &follower, Pipes pipes = Pipes::Refused);
 
 } // namespace zorvek

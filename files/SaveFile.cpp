@@ -3,7 +3,6 @@
 #include <array>
 #include <cerrno>
 #include <climits>
-#include <random>
 #include <utility>
 
 #include <fcntl.h>
@@ -15,7 +14,6 @@ namespace {
 
 // As many links as the system itself follows before it says ELOOP.
 constexpr int kMaxLinks = 40;
-constexpr int kNameAttempts = 100;
 
 std::string folderOf(const std::string &path)
 {
@@ -25,27 +23,6 @@ std::string folderOf(const std::string &path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Tries names beside target, "<target>.XXXXXX", until make(name) takes one
-// (returns true) or fails other than for a name already taken. The name
-// taken, or empty with errno set.
-template <typename Make>
-std::string takeNameBeside(const std::string &target, Make make)
-{
-    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device source;
-    std::uniform_int_distribution<std::size_t> letter(0, sizeof kLetters - 2);
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        std::string name = target + '.';
-        for (int i = 0; i < 6; ++i)
-            name += kLetters[letter(source)];
-        if (make(name))
-            return name;
-        if (errno != EEXIST)
-            return {};
-    }
-    return {};
-}
-
 } // namespace
 
 FileCreateError::FileCreateError(const FilePath &path, const QString &reason)
@@ -53,7 +30,7 @@ FileCreateError::FileCreateError(const FilePath &path, const QString &reason)
       m_shown("Cannot create file \"" + isolated(path.bytes()) + "\". " + reason.toStdString())
 {}
 
-SaveFile::SaveFile(FilePath path) : m_path(std::move(path))
+SaveFile::SaveFile(FilePath path, NewFile newFile) : m_path(std::move(path)), m_newFile(newFile)
 {
     if (m_path.isStandardOutput()) {
         m_fd = STDOUT_FILENO;
@@ -106,9 +83,11 @@ SaveFile::~SaveFile() { discard(); }
 void SaveFile::openTemporary()
 {
     const std::string folder = folderOf(m_target);
+    // What writers ended outright left here is nobody's any more.
+    removeStaleTemporaries(folder);
     // Nameless until commit, so that nothing is left behind whatever ends
     // the process; it gets its name through /proc.
-    if (access("/proc/self/fd", X_OK) == 0) {
+    if (m_newFile == NewFile::NamelessWherePossible && access("/proc/self/fd", X_OK) == 0) {
         m_fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         if (m_fd >= 0)
             return;
@@ -116,11 +95,11 @@ void SaveFile::openTemporary()
             fail(errno);
     }
     // The folder's file system has no nameless files.
-    m_temporary = takeNameBeside(m_target, [this](const std::string &name) {
+    const bool made = m_temporary.take(folder, [this](const std::string &name) {
         m_fd = open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
         return m_fd >= 0;
     });
-    if (m_temporary.empty())
+    if (!made)
         fail(errno);
 }
 
@@ -156,17 +135,17 @@ void SaveFile::commit()
     // A file system that cannot sync says so, and the file is still whole.
     if (fsync(m_fd) != 0 && errno != EINVAL && errno != EOPNOTSUPP)
         fail(errno);
-    if (m_temporary.empty()) {
+    if (!m_temporary.held()) {
         const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
-        m_temporary = takeNameBeside(m_target, [&self](const std::string &name) {
+        const bool linked = m_temporary.take(folderOf(m_target), [&self](const std::string &name) {
             return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
         });
-        if (m_temporary.empty())
+        if (!linked)
             fail(errno);
     }
-    if (rename(m_temporary.c_str(), m_target.c_str()) != 0)
+    if (rename(m_temporary.path().c_str(), m_target.c_str()) != 0)
         fail(errno);
-    m_temporary.clear();
+    m_temporary.release();
     close(std::exchange(m_fd, -1));
 }
 
@@ -183,9 +162,7 @@ void SaveFile::discard() noexcept
     if (m_fd >= 0 && m_fd != STDOUT_FILENO)
         close(m_fd);
     m_fd = -1;
-    if (!m_temporary.empty())
-        unlink(m_temporary.c_str());
-    m_temporary.clear();
+    m_temporary.remove();
 }
 
 void saveFile(const QByteArray &bytes, const FilePath &path)

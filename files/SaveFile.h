@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/FilePath.h"
+#include "files/Temporaries.h"
 #include "model/Errors.h"
 
 #include <QByteArray>
@@ -31,10 +32,16 @@ private:
 // it leads to replaced, the link kept. A target that exists and is not a
 // regular file, such as a device or a pipe, is written directly and never
 // replaced; so is standard output. Every failure throws FileCreateError with
-// the system's reason, a directory's and a loop of links' included.
+// the system's reason, a directory's and a loop of links' included. The new
+// file is nameless until commit where the folder's file system allows, and
+// elsewhere has a name of its own that nothing leaves behind (Temporaries).
 class SaveFile {
 public:
-    explicit SaveFile(FilePath path);
+    // How the new file is made: as the folder's file system allows, or under
+    // its name from the start, as where there are no nameless files.
+    enum class NewFile { NamelessWherePossible, Named };
+
+    explicit SaveFile(FilePath path, NewFile newFile = NewFile::NamelessWherePossible);
     SaveFile(const SaveFile &) = delete;
     SaveFile &operator=(const SaveFile &) = delete;
     // Discards what was written unless it was committed.
@@ -53,6 +60,7 @@ private:
     void discard() noexcept;
 
     FilePath m_path;
+    NewFile m_newFile;
     std::string m_target; // the file the path leads to, links followed
     int m_fd = -1;
     bool m_direct = false;   // written in place: a device, a pipe or standard output
@@ -60,7 +68,7 @@ private:
     mode_t m_oldMode = 0;
     uid_t m_oldOwner = 0;
     gid_t m_oldGroup = 0;
-    std::string m_temporary; // the new file's own name once it has one
+    TemporaryName m_temporary; // the new file's own name once it has one
 };
 
 // Writes the bytes to path through a SaveFile.

@@ -11,18 +11,28 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QUrl>
 #include <QWidget>
 
+#include <algorithm>
+#include <exception>
+#include <optional>
 #include <utility>
 
 namespace zorvek {
 namespace {
 
 const char *const kValuesFilter = "Значения Zorvek (*.zorvek)";
+
+// Beyond this a table of variants is read in the background: a class's table
+// is a few kilobytes, and this much is read in a blink.
+constexpr qint64 kReadAtOnceBytes = qint64{256} << 10;
+constexpr int kProgressSteps = 1000;
 
 } // namespace
 
@@ -104,11 +114,32 @@ QFileDialog *DocumentActions::protocolDialog()
     return m_protocolDialog;
 }
 
-void DocumentActions::openValuesFile(const QString &path)
+QProgressDialog *DocumentActions::variantsProgress()
 {
-    guarded([this, &path] {
-        const BoxValues values = readValuesFile(path, m_boxes.decimalSeparator());
-        m_recent.add(path);
+    if (!m_variantsProgress) {
+        m_variantsProgress = new QProgressDialog(QStringLiteral("Читаю таблицу вариантов…"), QStringLiteral("Отмена"),
+                                                 0, kProgressSteps, m_window);
+        m_variantsProgress->setObjectName(QStringLiteral("VariantsProgress"));
+        m_variantsProgress->setWindowTitle(QStringLiteral("Таблица вариантов"));
+        m_variantsProgress->setWindowModality(Qt::WindowModal);
+        m_variantsProgress->setMinimumDuration(300);
+        // A progress dialog shows itself a while after it is made, read or no read.
+        m_variantsProgress->reset();
+        connect(m_variantsProgress, &QProgressDialog::canceled, this, [this] { m_variantsRead.cancel(); });
+    }
+    return m_variantsProgress;
+}
+
+void DocumentActions::openValuesFile(const FilePath &path)
+{
+    openValuesFile(path, [this, &path] { return readValuesFile(path, m_boxes.decimalSeparator()); });
+}
+
+void DocumentActions::openValuesFile(const FilePath &path, const std::function<BoxValues()> &read)
+{
+    guarded([this, &path, &read] {
+        const BoxValues values = read();
+        m_recent.add(QFile::decodeName(QByteArray::fromStdString(path.bytes())));
         listRecent();
         m_fillBoxes(values);
     });
@@ -135,10 +166,50 @@ void DocumentActions::chooseVariant()
     const auto path = askForPath(*variantsTableDialog());
     if (!path)
         return;
-    const VariantsTable table = readVariantsTable(*path, m_boxes.decimalSeparator());
-    VariantsDialog dialog(m_window, table);
-    if (dialog.exec() == QDialog::Accepted && dialog.chosen())
-        m_fillBoxes(dialog.chosen()->values);
+    if (QFileInfo(*path).size() > kReadAtOnceBytes)
+        readVariantsInBackground(*path);
+    else
+        showVariants(readVariantsTable(*path, m_boxes.decimalSeparator()));
+}
+
+void DocumentActions::readVariantsInBackground(const QString &path)
+{
+    QProgressDialog *progress = variantsProgress();
+    progress->reset();
+    progress->setValue(0);
+    m_variantsRead.start<VariantsTable>(
+        [path = FilePath(path), separator = m_boxes.decimalSeparator()](const JobControl &control) {
+            const ReadFollower follower{
+                [&control] { return control.cancelled(); },
+                [&control](std::size_t done, std::size_t total) { control.progress(done, total); }};
+            // Cancelled, the read is dropped whatever it gives.
+            return readVariantsTable(path, separator, follower).value_or(VariantsTable{});
+        },
+        {[this, progress](VariantsTable &&table) {
+             progress->reset();
+             guarded([this, &table] { showVariants(std::move(table)); });
+         },
+         [progress](std::exception_ptr failure) {
+             progress->reset();
+             guarded([&failure] { std::rethrow_exception(failure); });
+         },
+         [progress](std::size_t done, std::size_t total) {
+             progress->setValue(static_cast<int>(done * kProgressSteps / std::max<std::size_t>(total, 1)));
+         }});
+}
+
+void DocumentActions::showVariants(VariantsTable table)
+{
+    std::optional<BoxValues> chosen;
+    {
+        VariantsDialog dialog(m_window, table);
+        if (dialog.exec() == QDialog::Accepted && dialog.chosen())
+            chosen = dialog.chosen()->values.boxValues();
+    }
+    // A table of a million rows takes a while to free.
+    releaseLater(std::move(table));
+    if (chosen)
+        m_fillBoxes(*chosen);
 }
 
 void DocumentActions::writeProtocol()

@@ -1,5 +1,6 @@
 #include "mainwindow/Startup.h"
 
+#include "files/Temporaries.h"
 #include "mainwindow/Unit1.h"
 #include "mainwindow/Unit2.h"
 #include "oscilloscope/Unit3.h"
@@ -13,7 +14,11 @@
 
 namespace zorvek {
 
-void prepareProcess() { std::signal(SIGXFSZ, SIG_IGN); }
+void prepareProcess()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    removeTemporariesOnSignals();
+}
 
 QTranslator *installQtTranslation()
 {

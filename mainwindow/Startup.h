@@ -8,7 +8,8 @@ class QTranslator;
 namespace zorvek {
 
 // What the process sets up for itself first: a write beyond the file-size
-// limit then fails with an error the program reports, rather than ending it.
+// limit then fails with an error the program reports, rather than ending it,
+// and a signal that ends it leaves no new file of a write under way.
 void prepareProcess();
 
 // Installs Qt's own Russian translations whatever the locale, so that the

@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStringDecoder>
 #include <QWindow>
 
 #include <limits>
@@ -482,7 +483,10 @@ void TForm1::setBoxTexts(const zorvek::BoxValues &values)
     for (const zorvek::BoxInfo &info : zorvek::kBoxes) {
         if (const auto &text = values[info.box]) {
             const QSignalBlocker quiet(edit(info.box));
-            edit(info.box)->setText(QString::fromStdString(*text));
+            // Whole: QString::fromStdString drops a leading byte order mark,
+            // and a text the box refuses would open as one it takes.
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+            edit(info.box)->setText(utf8(QByteArrayView(text->data(), static_cast<qsizetype>(text->size()))));
         }
     }
     if (values[Box::Step] || values[Box::AnalysisTime])

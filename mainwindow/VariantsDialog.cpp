@@ -49,19 +49,24 @@ VariantsDialog::VariantsDialog(QWidget *parent, const VariantsTable &table)
     describe(m_list, QStringLiteral("Варианты"),
              QStringLiteral("Строки таблицы вариантов с их значениями; строку с неверным значением выбрать нельзя"));
 
+    // Added at once: one by one, each would be told to the list's view.
+    QList<QTreeWidgetItem *> items;
+    items.reserve(static_cast<qsizetype>(table.variants.size()));
     for (std::size_t i = 0; i < table.variants.size(); ++i) {
         const Variant &variant = table.variants[i];
         QStringList cells{variant.label};
         for (const Box box : table.boxes)
             cells.append(QString::fromStdString(variant.values[box].value_or(std::string())));
         cells.append(variant.usable() ? QString() : variant.refusal);
-        auto *item = new QTreeWidgetItem(m_list, cells);
+        auto *item = new QTreeWidgetItem(cells);
         item->setData(0, kIndexRole, static_cast<int>(i));
         if (!variant.usable()) {
             item->setFlags(Qt::NoItemFlags);
             item->setToolTip(static_cast<int>(cells.size()) - 1, variant.refusal);
         }
+        items.append(item);
     }
+    m_list->addTopLevelItems(items);
     // The first row that can be chosen starts highlighted.
     for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
         if (m_list->topLevelItem(i)->flags() & Qt::ItemIsEnabled) {

@@ -311,7 +311,7 @@ std::optional<ProtocolFigure> studyFigure(const Study &study, const ParameterSou
                           [whole, steps](QPainter &painter) { paintErrors(painter, kSize, whole); }, std::move(table)};
 }
 
-void saveProtocol(const QString &path, const ProtocolInputs &protocol)
+void saveProtocol(const FilePath &path, const ProtocolInputs &protocol)
 {
     QByteArray bytes;
     {

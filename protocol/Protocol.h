@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/FilePath.h"
 #include "model/AnalysisReport.h"
 #include "model/Boxes.h"
 #include "plots/ErrorPlot.h"
@@ -66,6 +67,6 @@ std::optional<ProtocolFigure> studyFigure(const Study &study, const ParameterSou
 // Writes the protocol to path as every file of ours is written: through a
 // temporary file, an old file kept as it was when the write fails. Throws
 // FileCreateError.
-void saveProtocol(const QString &path, const ProtocolInputs &protocol);
+void saveProtocol(const FilePath &path, const ProtocolInputs &protocol);
 
 } // namespace zorvek

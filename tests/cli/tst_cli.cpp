@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -206,6 +207,41 @@ bool isWholePicture(const QString &file, const QByteArray &bytes)
     return QImage::fromData(bytes).size() == QSize(517, 323);
 }
 
+// A script of /bin/sh run in folder, with the program as $0: a pipe or a
+// name of bytes, as only a shell makes them.
+Finished runScript(const QString &script, const QString &folder)
+{
+    QProcess shell;
+    shell.setProcessEnvironment(programEnvironment(QStringLiteral("C.UTF-8")));
+    shell.setWorkingDirectory(folder);
+    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, QStringLiteral(ZORVEK_EXECUTABLE)});
+    Finished finished;
+    if (!shell.waitForFinished(120000) || shell.exitStatus() != QProcess::NormalExit)
+        return finished;
+    finished.exitCode = shell.exitCode();
+    finished.out = shell.readAllStandardOutput();
+    finished.err = shell.readAllStandardError();
+    return finished;
+}
+
+// The names in the folder as the bytes they are, which QDir cannot list.
+QList<QByteArray> namesIn(const QString &folder)
+{
+    QList<QByteArray> names;
+    DIR *listing = opendir(QFile::encodeName(folder).constData());
+    while (listing) {
+        const dirent *entry = readdir(listing);
+        if (!entry)
+            break;
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.append(QByteArray(entry->d_name));
+    }
+    if (listing)
+        closedir(listing);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 constexpr rlim_t kLimitStep = rlim_t{256} << 10;
 
 // The least address-space limit, in steps of kLimitStep between low (too
@@ -266,6 +302,11 @@ private slots:
     void writesTheReport();
     void writesTheStudyPicture_data();
     void writesTheStudyPicture();
+    void documentsThroughPipes_data();
+    void documentsThroughPipes();
+    void documentNamesAreBytes_data();
+    void documentNamesAreBytes();
+    void longTextRefusedAsItIsRead();
 
 private:
     // The least limits at which the program reaches main, and at which it
@@ -465,6 +506,17 @@ void TestCli::failuresExitWithTheirMessage_data()
                                                      "such file or directory.\n");
     QTest::newRow("control in a usage error")
         << QStringList{"--analysis", "\x1b[2J"} << 2 << QByteArray("zorvek: Unexpected argument '\\x1b[2J'.\n");
+    // The system's reason, with nothing of Qt's besides.
+    QTest::newRow("a values file without a name")
+        << QStringList{"--analysis", "--values", ""} << 1
+        << QByteArray("Не удалось открыть файл значений «»: No such file or directory.\n");
+    // A device is never read, however long it goes on.
+    QTest::newRow("values from a device") << QStringList{"--analysis", "--values", "/dev/zero"} << 1
+                                          << QByteArray("Не удалось открыть файл значений «/dev/zero»: это не обычный "
+                                                        "файл.\n");
+    QTest::newRow("a table from a device")
+        << QStringList{"--analysis", "--variants", "/dev/urandom", "--variant", "1"} << 1
+        << QByteArray("Не удалось открыть таблицу вариантов «/dev/urandom»: это не обычный файл.\n");
 }
 
 void TestCli::failuresExitWithTheirMessage()
@@ -1385,6 +1437,8 @@ void TestCli::writesTheStudyPicture_data()
     QTest::newRow("a box that holds no number")
         << QStringList{"--study-picture", "study.svg", "--view", "region", "--L6", "abc"} << 1
         << "'abc' is not a valid floating point value.";
+    // The oscilloscope's BMP is no format of the study window's.
+    QTest::newRow("a BMP") << QStringList{"--study-picture", "study.bmp"} << 1 << "study.bmp\": use .png or .svg.";
 }
 
 void TestCli::writesTheStudyPicture()
@@ -1420,6 +1474,126 @@ void TestCli::writesTheStudyPicture()
         for (int x = 0; x < 600; ++x)
             blue += picture.pixel(x, y) == qRgb(0x00, 0x72, 0xB2);
     QVERIFY(blue > 200);
+}
+
+void TestCli::documentsThroughPipes_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("error");
+
+    // The boxes of --E1 45, saved first.
+    const QString saved = QStringLiteral(R"sh("$0" --save-values saved.zorvek --E1 45 || exit 9; )sh");
+    const QByteArray tooLarge("Не удалось открыть файл значений «/dev/stdin»: файл больше 16 МиБ.\n");
+    QTest::newRow("values through a pipe")
+        << saved + R"sh(cat saved.zorvek | exec "$0" --analysis --values /dev/stdin)sh" << 0 << QByteArray();
+    QTest::newRow("a named pipe whose writer comes later")
+        << saved + R"sh(mkfifo lab.zorvek || exit 9; { sleep 1; cat saved.zorvek > lab.zorvek; } &
+                      exec "$0" --analysis --values lab.zorvek)sh"
+        << 0 << QByteArray();
+    QTest::newRow("a table through a pipe")
+        << R"sh(printf 'Variant,E1\n1,45\n' | exec "$0" --analysis --variants /dev/stdin --variant 1)sh" << 0
+        << QByteArray();
+    // Padded with spaces to the limit, or a byte beyond it.
+    QTest::newRow("values at the limit")
+        << saved + R"sh({ cat saved.zorvek; head -c $((16777216 - $(wc -c < saved.zorvek))) /dev/zero | tr '\0' ' '; } |
+                      exec "$0" --analysis --values /dev/stdin)sh"
+        << 0 << QByteArray();
+    QTest::newRow("values a byte beyond the limit")
+        << saved + R"sh({ cat saved.zorvek; head -c $((16777217 - $(wc -c < saved.zorvek))) /dev/zero | tr '\0' ' '; } |
+                      exec "$0" --analysis --values /dev/stdin)sh"
+        << 1 << tooLarge;
+    QTest::newRow("a pipe that goes on") << R"sh(yes | exec "$0" --analysis --values /dev/stdin)sh" << 1 << tooLarge;
+}
+
+void TestCli::documentsThroughPipes()
+{
+    QFETCH(QString, script);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, error);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const Finished finished = runScript(script, folder.path());
+    QCOMPARE(finished.exitCode, exitCode);
+    QCOMPARE(finished.err, error);
+    if (exitCode == 0)
+        QCOMPARE(finished.out, runProgram({"--analysis", "--E1", "45"}).out);
+}
+
+void TestCli::documentNamesAreBytes_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("error");
+    QTest::addColumn<QList<QByteArray>>("names"); // in the folder afterwards
+
+    QTest::newRow("values saved and opened") << R"sh("$0" --save-values "$(printf '\376\375.zorvek')" --E1 45 &&
+              exec "$0" --analysis --values "$(printf '\376\375.zorvek')")sh"
+                                             << 0 << QByteArray() << QList<QByteArray>{"\xfe\xfd.zorvek"};
+    QTest::newRow("a table opened") << R"sh(printf 'Variant,E1\n1,45\n' > "$(printf '\377\376.csv')" &&
+              exec "$0" --analysis --variants "$(printf '\377\376.csv')" --variant 1)sh"
+                                    << 0 << QByteArray() << QList<QByteArray>{"\xff\xfe.csv"};
+    QTest::newRow("a report written") << R"sh(exec "$0" --report "$(printf '\376\375.pdf')" --E1 45)sh" << 0
+                                      << QByteArray() << QList<QByteArray>{"\xfe\xfd.pdf"};
+    QTest::newRow("a missing values file shown")
+        << R"sh(exec "$0" --analysis --values "$(printf '/nonexistent/\377.zorvek')")sh" << 1
+        << QByteArray("Не удалось открыть файл значений «/nonexistent/\\xff.zorvek»: No such file or directory.\n")
+        << QList<QByteArray>();
+}
+
+void TestCli::documentNamesAreBytes()
+{
+    QFETCH(QString, script);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, error);
+    QFETCH(QList<QByteArray>, names);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const Finished finished = runScript(script, folder.path());
+    QCOMPARE(finished.exitCode, exitCode);
+    QCOMPARE(finished.err, error);
+    if (finished.out.startsWith('{'))
+        QCOMPARE(finished.out, runProgram({"--analysis", "--E1", "45"}).out);
+    QCOMPARE(namesIn(folder.path()), names);
+    // Names that QTemporaryDir could not remove.
+    for (const QByteArray &name : names)
+        QCOMPARE(unlink((QFile::encodeName(folder.path()) + '/' + name).constData()), 0);
+}
+
+void TestCli::longTextRefusedAsItIsRead()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the sanitizer's shadow memory needs all the address space");
+#endif
+    // A file of 16 MiB, nearly all one box's text, is refused with no more
+    // memory than its bytes take: no more of the text is kept than a box
+    // takes.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString normal = folder.filePath(QStringLiteral("normal.zorvek"));
+    QCOMPARE(runProgram({"--save-values", normal}).exitCode, 0);
+    QByteArray bytes = readAll(normal);
+    constexpr qsizetype kFile = qsizetype{16} << 20;
+    bytes.replace(R"("E1": "30")", R"("E1": ")" + QByteArray(kFile - bytes.size() + 2, '3') + '"');
+    QCOMPARE(bytes.size(), kFile);
+    const QString longFile = folder.filePath(QStringLiteral("long.zorvek"));
+    writeFile(longFile, bytes);
+
+    const QByteArray tooLong("значение «E1» длиннее 100000 знаков.\n");
+    const Finished refused = runProgram({"--analysis", "--values", longFile});
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.endsWith(tooLong), refused.err.constData());
+    // The least limits at which the file opens, and the long one is refused
+    // for its text, not for the memory.
+    const auto least = [](const QString &file, const std::function<bool(const Finished &)> &done) {
+        return leastLimit(16 * kLimitStep, rlim_t{4} << 30, [&](rlim_t limit) {
+            return done(runProgram({"--analysis", "--values", file}, QStringLiteral("C.UTF-8"), QString(), limit));
+        });
+    };
+    const auto refusing = static_cast<long long>(
+        least(longFile, [&](const Finished &f) { return f.exitCode == 1 && f.err.endsWith(tooLong); }));
+    const auto opening = static_cast<long long>(least(normal, [](const Finished &f) { return f.exitCode == 0; }));
+    QVERIFY2(refusing - opening < 24LL << 20, qPrintable(QString::number((refusing - opening) >> 20) + " MiB more"));
 }
 
 QTEST_APPLESS_MAIN(TestCli)

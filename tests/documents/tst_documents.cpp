@@ -19,6 +19,11 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zorvek;
 using namespace zorvek::testing;
@@ -60,6 +65,30 @@ QByteArray windows1251(const QString &text)
     return bytes;
 }
 
+// A values file of the default boxes, as the file holds them.
+QByteArray defaultValuesFile() { return valuesFileBytes(BoxTexts(), QString()); }
+
+// What stands at a document's name.
+enum class DocumentKind { Device, NamedPipe, AtTheLimit, BeyondTheLimit };
+
+// Writes the bytes into the named pipe once a reader opens it, in two pieces
+// some time apart, as a program writing into it would.
+std::thread pipeWriter(const QString &path, const QByteArray &bytes)
+{
+    return std::thread([name = QFile::encodeName(path), bytes] {
+        const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        const qsizetype half = bytes.size() / 2;
+        bool written = ::write(fd, bytes.constData(), static_cast<std::size_t>(half)) == half;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        written = written && ::write(fd, bytes.constData() + half, static_cast<std::size_t>(bytes.size() - half)) ==
+                                 bytes.size() - half;
+        ::close(fd);
+        QVERIFY(written);
+    });
+}
+
 } // namespace
 
 class TestDocuments : public QObject {
@@ -79,6 +108,17 @@ private slots:
     void variantsBadRows();
     void variantChosenByLabel();
     void recentFilesKeepTheLastFive();
+    void documentsOfEveryKind_data();
+    void documentsOfEveryKind();
+    void fileReadBeforeItOpens();
+    void savedValuesReadBackAsTyped_data();
+    void savedValuesReadBackAsTyped();
+    void refusedValuesFiles_data();
+    void refusedValuesFiles();
+    void valuesFilesThatOpen_data();
+    void valuesFilesThatOpen();
+    void quotedTextIsCut_data();
+    void quotedTextIsCut();
 };
 
 void TestDocuments::valuesFileRoundTrip_data()
@@ -407,6 +447,264 @@ void TestDocuments::recentFilesKeepTheLastFive()
     recent.add(QStringLiteral("g.zorvek"));
     QCOMPARE(recent.paths().first(), QDir::current().absoluteFilePath(QStringLiteral("g.zorvek")));
     QCOMPARE(recent.paths().size(), RecentFiles::kLength);
+}
+
+void TestDocuments::documentsOfEveryKind_data()
+{
+    QTest::addColumn<DocumentKind>("kind");
+    QTest::addColumn<bool>("pipesRead"); // as the command line reads, or as a window does
+    QTest::addColumn<QString>("fault");  // empty: the file opens
+
+    // A window never waits for a device's or a pipe's end.
+    QTest::newRow("device") << DocumentKind::Device << true << "это не обычный файл";
+    QTest::newRow("named pipe, in a window") << DocumentKind::NamedPipe << false << "это не обычный файл";
+    QTest::newRow("named pipe, from the command line") << DocumentKind::NamedPipe << true << QString();
+    QTest::newRow("at the limit") << DocumentKind::AtTheLimit << false << QString();
+    QTest::newRow("a byte beyond the limit") << DocumentKind::BeyondTheLimit << false << "файл больше 16 МиБ";
+}
+
+void TestDocuments::documentsOfEveryKind()
+{
+    QFETCH(DocumentKind, kind);
+    QFETCH(bool, pipesRead);
+    QFETCH(QString, fault);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString path = dir.filePath(QStringLiteral("lab.zorvek"));
+    QByteArray bytes = defaultValuesFile();
+    std::thread writer;
+    switch (kind) {
+    case DocumentKind::Device:
+        path = QStringLiteral("/dev/zero");
+        break;
+    case DocumentKind::NamedPipe:
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        if (fault.isEmpty())
+            writer = pipeWriter(path, bytes);
+        break;
+    case DocumentKind::AtTheLimit:
+        bytes += QByteArray(kMaxDocumentSize - bytes.size(), ' ');
+        writeFile(path, bytes);
+        break;
+    case DocumentKind::BeyondTheLimit: {
+        // Sparse: the size alone refuses it.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(kMaxDocumentSize + 1));
+        break;
+    }
+    }
+    const Pipes pipes = pipesRead ? Pipes::Read : Pipes::Refused;
+
+    BoxValues values;
+    const QString refusal = refusalOf([&] { values = readValuesFile(path, ",", pipes); });
+    if (writer.joinable())
+        writer.join();
+    if (fault.isEmpty()) {
+        QCOMPARE(refusal, QString());
+        QCOMPARE(*values[Box::L6], std::string("0,2"));
+        return;
+    }
+    QCOMPARE(refusal, QStringLiteral("Не удалось открыть файл значений «%1»: %2").arg(path, fault));
+    // The teacher's table goes through the same reader.
+    QCOMPARE(refusalOf([&] { readVariantsTable(path, ",", pipes); }),
+             QStringLiteral("Не удалось открыть таблицу вариантов «%1»: %2").arg(path, fault));
+}
+
+void TestDocuments::fileReadBeforeItOpens()
+{
+    // The windows open a file named on the command line once it is read:
+    // the texts then, or the refusal then.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString missing = dir.filePath(QStringLiteral("missing.zorvek"));
+    const std::function<BoxValues()> refused = valuesReadNow(missing, ",", Pipes::Read);
+    QCOMPARE(refusalOf([&] { refused(); }),
+             QStringLiteral("Не удалось открыть файл значений «%1»: No such file or directory").arg(missing));
+
+    const QString pipe = dir.filePath(QStringLiteral("lab.zorvek"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    BoxTexts boxes;
+    boxes[Box::E1] = "45";
+    std::thread writer = pipeWriter(pipe, valuesFileBytes(boxes, pipe));
+    const std::function<BoxValues()> read = valuesReadNow(pipe, ".", Pipes::Read);
+    writer.join();
+    const BoxValues values = read();
+    QCOMPARE(*values[Box::E1], std::string("45"));
+    QCOMPARE(*values[Box::C2], std::string("0.5"));
+}
+
+void TestDocuments::savedValuesReadBackAsTyped_data()
+{
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QByteArray>("typed"); // L6's text, UTF-8 or not
+    QTest::addColumn<QString>("fault");    // empty: saved, and read back as typed
+
+    // Qt's JSON reader drops the mark where it stands raw in a string.
+    QTest::newRow("byte order mark first") << ","
+                                           << QByteArray("\xEF\xBB\xBF"
+                                                         "10")
+                                           << QString();
+    QTest::newRow("byte order mark within") << ","
+                                            << QByteArray("1\xEF\xBB\xBF"
+                                                          "0")
+                                            << QString();
+    QTest::newRow("not UTF-8") << ","
+                               << QByteArray("3\xFF"
+                                             "0")
+                               << "значение «L6» не текст в UTF-8: байт 0xFF";
+    // The file would give the point back as the separator: a text the box
+    // refuses would come back as one it takes.
+    QTest::newRow("point under a comma")
+        << "," << QByteArray("0.3")
+        << "значение «L6» («0.3») с точкой не сохранить: десятичный разделитель здесь «,», а в файле значений он "
+           "пишется точкой";
+    QTest::newRow("point under a two-byte separator")
+        << QStringLiteral("\u066B") << QByteArray("1.5")
+        << QStringLiteral(
+               "значение «L6» («1.5») с точкой не сохранить: десятичный разделитель здесь «\u2068\u066B\u2069», а в "
+               "файле значений он пишется точкой");
+    // The point is the file's separator; a comma is kept as it is.
+    QTest::newRow("comma under a point") << "." << QByteArray("0,3") << QString();
+}
+
+void TestDocuments::savedValuesReadBackAsTyped()
+{
+    QFETCH(QString, separator);
+    QFETCH(QByteArray, typed);
+    QFETCH(QString, fault);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("lab.zorvek"));
+    BoxTexts boxes;
+    boxes.separator = separator.toStdString();
+    for (const BoxInfo &info : kBoxes)
+        boxes[info.box] = defaultBoxText(info.box, boxes.separator);
+    boxes[Box::L6] = typed.toStdString();
+
+    const QString refusal = refusalOf([&] { saveValuesFile(path, boxes); });
+    if (!fault.isEmpty()) {
+        QCOMPARE(refusal, QStringLiteral("Не удалось сохранить файл значений «%1»: %2").arg(path, fault));
+        QVERIFY(!QFile::exists(path));
+        return;
+    }
+    QCOMPARE(refusal, QString());
+    const BoxValues values = readValuesFile(path, boxes.separator);
+    QCOMPARE(QByteArray::fromStdString(*values[Box::L6]), typed);
+    QCOMPARE(*values[Box::C2], defaultBoxText(Box::C2, boxes.separator));
+}
+
+void TestDocuments::refusedValuesFiles_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("fault");
+
+    const QByteArray valid = defaultValuesFile();
+    const auto withE1 = [&valid](const QByteArray &entry) { return QByteArray(valid).replace(R"("E1": "30")", entry); };
+    const auto at = [](const QByteArray &bytes, const QByteArray &piece) { return bytes.indexOf(piece) + 1; };
+
+    const QByteArray tab = withE1("\"E1\": \"3\t0\"");
+    QTest::newRow("tab raw in a text")
+        << tab << QStringLiteral("в строке у байта %1 управляющий знак U+0009 без экранирования").arg(at(tab, "\t"));
+    const QByteArray nul = withE1(QByteArray(R"("E1": "3)") + '\0' + "0\"");
+    QTest::newRow("NUL raw in a text") << nul
+                                       << QStringLiteral(
+                                              "в строке у байта %1 управляющий знак U+0000 без экранирования")
+                                              .arg(at(nul, QByteArray(1, '\0')));
+    QTest::newRow("a box twice") << withE1(R"("E1": "30", "E1": "31")") << "поле «E1» встречается дважды";
+    QTest::newRow("a box twice, once in escapes")
+        << withE1(R"("E1": "30", "\u0045\u0031": "31")") << "поле «E1» встречается дважды";
+    QTest::newRow("the version twice") << QByteArray(valid).replace(R"("version": 1,)",
+                                                                    R"("version": 1, "version": 1,)")
+                                       << "поле «version» встречается дважды";
+    QTest::newRow("a version a hair above 1")
+        << QByteArray(valid).replace(R"("version": 1,)", R"("version": 1.0000000000000002,)")
+        << "неизвестная версия формата 1.0000000000000002; программа читает версию 1";
+    // What the file holds, repeated to a readable length.
+    QTest::newRow("a version of a hundred digits")
+        << QByteArray(valid).replace(R"("version": 1,)", R"("version": 2)" + QByteArray(99, '0') + ",")
+        << "неизвестная версия формата 2" + QString(59, u'0') + "…; программа читает версию 1";
+    QTest::newRow("a long unknown field")
+        << QByteArray(valid).replace(R"("version": 1,)", R"("version": 1, ")" + QByteArray(1000, 'x') + R"(": 1,)")
+        << "неизвестное поле «" + QString(60, u'x') + "…»";
+    const QByteArray half = withE1(R"("E1": "\ud800")");
+    QTest::newRow("half a surrogate pair")
+        << half << QStringLiteral("это не JSON (ошибка у байта %1)").arg(at(half, R"(\ud800)"));
+    const QByteArray stray = withE1(R"("E1": "3\x0")");
+    QTest::newRow("a stray escape") << stray
+                                    << QStringLiteral("это не JSON (ошибка у байта %1)").arg(at(stray, R"(\x)"));
+}
+
+void TestDocuments::refusedValuesFiles()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, fault);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("lab.zorvek"));
+    writeFile(path, bytes);
+    QCOMPARE(refusalOf([&path] { readValuesFile(path, ","); }),
+             QStringLiteral("Не удалось открыть файл значений «%1»: %2").arg(path, fault));
+}
+
+void TestDocuments::valuesFilesThatOpen_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("l6"); // as the box gets it
+
+    const QByteArray valid = defaultValuesFile();
+    const auto withL6 = [&valid](const QByteArray &entry) {
+        return QByteArray(valid).replace(R"("L6": "0.2")", entry);
+    };
+    QTest::newRow("version 1.0") << QByteArray(valid).replace(R"("version": 1,)", R"("version": 1.0,)") << "0,2";
+    QTest::newRow("version 10e-1") << QByteArray(valid).replace(R"("version": 1,)", R"("version": 10e-1,)") << "0,2";
+    QTest::newRow("byte order mark before the text") << "\xEF\xBB\xBF" + valid << "0,2";
+    QTest::newRow("a key in escapes") << withL6(R"("\u004c6": "0.2")") << "0,2";
+    QTest::newRow("a character beyond the first plane, escaped")
+        << withL6(R"("L6": "\ud83d\ude00")") << QStringLiteral("\U0001F600");
+    // Kept as the character it is, as it was typed.
+    QTest::newRow("byte order mark raw in a text") << withL6("\"L6\": \"\xEF\xBB\xBF"
+                                                             "0.2\"")
+                                                   << QStringLiteral("\uFEFF0,2");
+}
+
+void TestDocuments::valuesFilesThatOpen()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, l6);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("lab.zorvek"));
+    writeFile(path, bytes);
+    BoxValues values;
+    QCOMPARE(refusalOf([&] { values = readValuesFile(path, ","); }), QString());
+    // As bytes: Qt's UTF-8 decoder drops a leading byte order mark.
+    QCOMPARE(QByteArray::fromStdString(*values[Box::L6]), l6.toUtf8());
+    QCOMPARE(*values[Box::E1], std::string("30"));
+}
+
+void TestDocuments::quotedTextIsCut_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("quoted");
+
+    QTest::newRow("short") << "abc"
+                           << "«abc»";
+    QTest::newRow("sixty characters") << QString(60, u'a') << "«" + QString(60, u'a') + "»";
+    QTest::newRow("sixty-one characters") << QString(61, u'a') << "«" + QString(60, u'a') + "…»";
+    // A character beyond the first plane counts once, and stays whole.
+    QTest::newRow("a pair of units at the cut") << QString(59, u'a') + QStringLiteral("\U0001F600bc")
+                                                << "«" + QString(59, u'a') + QStringLiteral("\U0001F600…»");
+    // The cut text is isolated whole, its ellipsis with it.
+    QTest::newRow("right to left") << QString(70, QChar(0x05D0))
+                                   << QStringLiteral("«\u2068") + QString(60, QChar(0x05D0)) +
+                                          QStringLiteral("…\u2069»");
+}
+
+void TestDocuments::quotedTextIsCut()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, quoted);
+    QCOMPARE(quotedText(text), quoted);
 }
 
 QTEST_GUILESS_MAIN(TestDocuments)

@@ -1,26 +1,147 @@
 // Every file we write: the BMP encoder's bytes, and SaveFile's new file that
-// takes the target's place only once whole, its failures and their messages.
+// takes the target's place only once whole, its failures and their messages,
+// and the temporary names that no write leaves behind.
 
 #include "files/BmpFile.h"
 #include "files/SaveFile.h"
+#include "files/Temporaries.h"
 #include "tests/Fixtures.h"
 
 #include <QtTest>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdint>
+#include <string>
+#include <thread>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace zorvek;
 using namespace zorvek::testing;
+
+namespace {
+
+QStringList everythingIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// The one name in folder besides file, or none when there is not one.
+QString onlyOtherThan(const QString &folder, const QString &file)
+{
+    QStringList others = everythingIn(folder);
+    return others.removeAll(file) == 1 && others.size() == 1 ? others.front() : QString();
+}
+
+// A write in a process of its own under a temporary name from the start, as
+// where the file system has no nameless files, with the signals that end a
+// process removing that name. It stops once a megabyte is written, until it
+// is told to commit or is ended.
+class WriterProcess {
+public:
+    static constexpr qint64 kWritten = 1 << 20;
+
+    explicit WriterProcess(const QString &path)
+    {
+        int ready[2];
+        int go[2];
+        if (pipe(ready) != 0 || pipe(go) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(ready[0]);
+            close(go[1]);
+            writeThenWait(path, ready[1], go[0]);
+        }
+        close(ready[1]);
+        close(go[0]);
+        m_go = go[1];
+        char byte = 0;
+        m_writing = m_pid > 0 && read(ready[0], &byte, 1) == 1;
+        close(ready[0]);
+    }
+    WriterProcess(const WriterProcess &) = delete;
+    WriterProcess &operator=(const WriterProcess &) = delete;
+    ~WriterProcess()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (m_go >= 0)
+            close(m_go);
+    }
+
+    bool isWriting() const { return m_writing; }
+    pid_t pid() const { return m_pid; }
+
+    // Whether it committed and exited cleanly.
+    bool commit()
+    {
+        if (::write(m_go, "c", 1) != 1)
+            return false;
+        return WIFEXITED(reap()) && WEXITSTATUS(m_status) == 0;
+    }
+
+    // The signal that ended it once it was sent signal, or 0.
+    int endWith(int signal)
+    {
+        kill(m_pid, signal);
+        return WIFSIGNALED(reap()) ? WTERMSIG(m_status) : 0;
+    }
+
+private:
+    [[noreturn]] static void writeThenWait(const QString &path, int ready, int go)
+    {
+        // The test's own handlers make way for the program's.
+        for (const int signal : {SIGHUP, SIGINT, SIGTERM})
+            std::signal(signal, SIG_DFL);
+        removeTemporariesOnSignals();
+        try {
+            SaveFile file(path, SaveFile::NewFile::Named);
+            const std::string block(kWritten, 'n');
+            file.write(block.data(), block.size());
+            char byte = 'w';
+            if (::write(ready, &byte, 1) == 1 && read(go, &byte, 1) == 1) {
+                file.commit();
+                _exit(0);
+            }
+        } catch (...) {
+        }
+        _exit(1);
+    }
+
+    // The status it ended with; killed after ten seconds.
+    int reap()
+    {
+        for (int i = 0; i < 1000 && waitpid(m_pid, &m_status, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (waitpid(m_pid, &m_status, WNOHANG) == 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, &m_status, 0);
+        }
+        m_pid = -1;
+        return m_status;
+    }
+
+    pid_t m_pid = -1;
+    int m_go = -1;
+    int m_status = 0;
+    bool m_writing = false;
+};
+
+} // namespace
 
 class TestFiles : public QObject {
     Q_OBJECT
@@ -35,6 +156,12 @@ private slots:
     void saveFailures();
     void failedWriteKeepsOldFile();
     void pathInTheMessageIsIsolated();
+    void longNames_data();
+    void longNames();
+    void signalRemovesTheTemporary_data();
+    void signalRemovesTheTemporary();
+    void staleTemporaries_data();
+    void staleTemporaries();
 };
 
 void TestFiles::initTestCase()
@@ -227,6 +354,140 @@ void TestFiles::pathInTheMessageIsIsolated()
              QStringLiteral("Cannot create file \"%1\". No such file or directory").arg(path));
     const FileCreateError plain(QStringLiteral("/tmp/scope.bmp"), QStringLiteral("Disk full"));
     QCOMPARE(plain.shownText(), std::string(plain.what()));
+}
+
+void TestFiles::longNames_data()
+{
+    QTest::addColumn<int>("length"); // of the file's name, in bytes
+    QTest::addColumn<bool>("named"); // the temporary named from the start
+    QTest::addColumn<bool>("fits");  // in the system's limit of 255
+
+    for (const bool named : {false, true}) {
+        const char *how = named ? "named" : "nameless";
+        for (const int length : {249, 250, 255})
+            QTest::addRow("%d bytes, %s", length, how) << length << named << true;
+        QTest::addRow("256 bytes, %s", how) << 256 << named << false;
+    }
+}
+
+void TestFiles::longNames()
+{
+    QFETCH(int, length);
+    QFETCH(bool, named);
+    QFETCH(bool, fits);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString name = QString(length - 4, QLatin1Char('y')) + QStringLiteral(".csv");
+    const QString path = dir.filePath(name);
+    if (fits)
+        writeFile(path, "old");
+    const QByteArray bytes("t (s),IL6 (A)\n");
+    QString message;
+    try {
+        SaveFile file(path, named ? SaveFile::NewFile::Named : SaveFile::NewFile::NamelessWherePossible);
+        file.write(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        file.commit();
+    } catch (const FileCreateError &error) {
+        message = QString::fromStdString(error.what());
+    }
+
+    if (fits) {
+        QCOMPARE(message, QString());
+        QCOMPARE(readAll(path), bytes);
+        QCOMPARE(everythingIn(dir.path()), QStringList{name});
+    } else {
+        QCOMPARE(message, QStringLiteral("Cannot create file \"%1\". File name too long").arg(path));
+        QCOMPARE(everythingIn(dir.path()), QStringList());
+    }
+}
+
+void TestFiles::signalRemovesTheTemporary_data()
+{
+    QTest::addColumn<int>("signal");
+
+    QTest::newRow("interrupt") << SIGINT;
+    QTest::newRow("termination") << SIGTERM;
+    QTest::newRow("hangup") << SIGHUP;
+}
+
+void TestFiles::signalRemovesTheTemporary()
+{
+    QFETCH(int, signal);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("out.csv"));
+    writeFile(path, "old");
+    WriterProcess writer(path);
+    QVERIFY(writer.isWriting());
+    // The name under way is recognisably the writer's, beside the old file.
+    const QString temporary = onlyOtherThan(dir.path(), QStringLiteral("out.csv"));
+    QVERIFY2(temporary.contains(QString::number(writer.pid())), qPrintable(temporary));
+    QCOMPARE(QFileInfo(dir.filePath(temporary)).size(), WriterProcess::kWritten);
+
+    QCOMPARE(writer.endWith(signal), signal);
+    QCOMPARE(everythingIn(dir.path()), QStringList{"out.csv"});
+    QCOMPARE(readAll(path), QByteArray("old"));
+}
+
+// What stands in the folder of the next write, under a name a writer took.
+enum class LeftName { WriterKilled, WriterStillWriting, OtherHost, NotOurs };
+
+void TestFiles::staleTemporaries_data()
+{
+    QTest::addColumn<LeftName>("left");
+    QTest::addColumn<bool>("removed"); // by the next write into the folder
+
+    QTest::newRow("writer killed") << LeftName::WriterKilled << true;
+    QTest::newRow("writer still writing") << LeftName::WriterStillWriting << false;
+    QTest::newRow("writer on another host") << LeftName::OtherHost << false;
+    QTest::newRow("another program's name") << LeftName::NotOurs << false;
+}
+
+void TestFiles::staleTemporaries()
+{
+    QFETCH(LeftName, left);
+    QFETCH(bool, removed);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("out.csv"));
+    writeFile(path, "old");
+    WriterProcess writer(path);
+    QVERIFY(writer.isWriting());
+    const QString temporary = onlyOtherThan(dir.path(), QStringLiteral("out.csv"));
+    QVERIFY(!temporary.isEmpty());
+    if (left != LeftName::WriterStillWriting) {
+        // Nothing catches a kill: the name stays until a later write.
+        QCOMPARE(writer.endWith(SIGKILL), SIGKILL);
+        QCOMPARE(onlyOtherThan(dir.path(), QStringLiteral("out.csv")), temporary);
+    }
+    // ".zorvek-<pid>-<host>-<letters>"
+    QStringList parts = temporary.split(QLatin1Char('-'));
+    QCOMPARE(parts.size(), 4);
+    if (left == LeftName::OtherHost)
+        parts[2] = parts[2].front() == QLatin1Char('0') ? QStringLiteral("1") + parts[2].mid(1)
+                                                        : QStringLiteral("0") + parts[2].mid(1);
+    if (left == LeftName::NotOurs)
+        parts[3] += QStringLiteral(".bak");
+    const QString renamed = parts.join(QLatin1Char('-'));
+    if (renamed != temporary)
+        QVERIFY(QDir(dir.path()).rename(temporary, renamed));
+
+    saveFile("next", dir.filePath(QStringLiteral("next.csv")));
+
+    QStringList expected{QStringLiteral("next.csv"), QStringLiteral("out.csv")};
+    if (!removed)
+        expected.append(renamed);
+    expected.sort();
+    QCOMPARE(everythingIn(dir.path()), expected);
+    QCOMPARE(readAll(path), QByteArray("old"));
+    if (left == LeftName::WriterStillWriting) {
+        QVERIFY(writer.commit());
+        QCOMPARE(readAll(path).size(), WriterProcess::kWritten);
+        QCOMPARE(everythingIn(dir.path()), (QStringList{"next.csv", "out.csv"}));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFiles)

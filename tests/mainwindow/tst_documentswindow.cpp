@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -114,8 +115,10 @@ private slots:
     void droppedValuesFileOpens();
     void recentFilesMenu();
     void variantFillsTheNamedBoxes();
+    void largeTableIsReadInTheBackground();
     void protocolOfWhatTheWindowsShow();
     void protocolHoldsTheStudyOfTheBoxes();
+    void openedTextsAreWhole();
 };
 
 void TestDocumentsWindow::valuesFileThroughTheKeys()
@@ -393,6 +396,75 @@ void TestDocumentsWindow::variantFillsTheNamedBoxes()
     QCOMPARE(boxTexts(), expected);
 }
 
+void TestDocumentsWindow::largeTableIsReadInTheBackground()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString table = dir.filePath(QStringLiteral("variants.csv"));
+    // A megabyte: far more than a class's table.
+    QByteArray bytes("Вариант;E1;L6\n");
+    for (int i = 1; i <= 100'000; ++i)
+        bytes += QByteArray::number(i) + ";" + QByteArray::number(i % 90 + 1) + ";0,35\n";
+    writeFile(table, bytes);
+    zorvek::DocumentActions *documents = Form1->documents();
+    const std::array<QString, 10> before = boxTexts();
+
+    // The item returns at once, the window answering while the table is
+    // read; the list opens once it is, and the row taken fills the boxes.
+    int listed = 0;
+    whenVariantsDialogOpens([&listed](zorvek::VariantsDialog *dialog) {
+        listed = dialog->list()->topLevelItemCount();
+        dialog->list()->setCurrentItem(dialog->list()->topLevelItem(41));
+        QTest::keyClick(dialog->list(), Qt::Key_Return);
+    });
+    answerFileDialog(table);
+    QVERIFY(errorBoxesOf([documents, &listed] {
+                documents->variantAction()->trigger();
+                QCOMPARE(listed, 0);
+                QVERIFY(documents->readingVariants());
+                QVERIFY(QTest::qWaitFor([documents] { return !documents->readingVariants(); }, 60'000));
+            }).isEmpty());
+    QCOMPARE(listed, 100'000);
+    std::array<QString, 10> expected = before;
+    expected[static_cast<int>(Box::E1) - 1] = QStringLiteral("43");
+    expected[static_cast<int>(Box::L6) - 1] = QStringLiteral("0,35");
+    QCOMPARE(boxTexts(), expected);
+    QVERIFY(!documents->variantsProgress()->isVisible());
+
+    // Cancelled from its progress dialog, no list opens and no box changes.
+    replaceText(Form1->Edit3, QStringLiteral("7"));
+    expected[static_cast<int>(Box::E1) - 1] = QStringLiteral("7");
+    bool opened = false;
+    whenVariantsDialogOpens([&opened](zorvek::VariantsDialog *dialog) {
+        opened = true;
+        dialog->reject();
+    });
+    activate();
+    answerFileDialog(table);
+    QVERIFY(errorBoxesOf([documents] {
+                documents->variantAction()->trigger();
+                QVERIFY(documents->readingVariants());
+                documents->variantsProgress()->findChild<QPushButton *>()->click();
+                QVERIFY(QTest::qWaitFor([documents] { return !documents->readingVariants(); }, 60'000));
+            }).isEmpty());
+    QVERIFY(!opened);
+    QCOMPARE(boxTexts(), expected);
+    QVERIFY(!documents->variantsProgress()->isVisible());
+
+    // A large table refused once it is read, in the error box.
+    writeFile(table, QByteArray("Вариант;E1;X9\n") + bytes.mid(bytes.indexOf('\n') + 1));
+    activate();
+    answerFileDialog(table);
+    const QList<ShownBox> shown = errorBoxesOf([documents] {
+        documents->variantAction()->trigger();
+        QVERIFY(QTest::qWaitFor([documents] { return !documents->readingVariants(); }, 60'000));
+    });
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].text.contains(QStringLiteral("неизвестный столбец «X9»")), qPrintable(shown[0].text));
+    QVERIFY(!opened);
+    QCOMPARE(boxTexts(), expected);
+}
+
 void TestDocumentsWindow::protocolOfWhatTheWindowsShow()
 {
     // The picture as the oscilloscope shows it, the legend on, after a run
@@ -453,6 +525,23 @@ void TestDocumentsWindow::protocolHoldsTheStudyOfTheBoxes()
     QVERIFY(QTest::qWaitFor([study] { return study->finishedErrorPicture().has_value(); }, 30000));
     QVERIFY(protocolText(path).contains(QStringLiteral("\n5. Погрешность от шага\n")));
     study->close();
+}
+
+void TestDocumentsWindow::openedTextsAreWhole()
+{
+    // A text opens in its box as the file holds it, a byte order mark
+    // first included: without it the box would take a text it refuses.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("lab.zorvek"));
+    writeFile(path, valuesFile([](zorvek::BoxTexts &boxes) {
+                  boxes[Box::I8] = "\xEF\xBB\xBF"
+                                   "10";
+              }));
+    QCOMPARE(errorBoxesOf([&path] { Form1->documents()->openValuesFile(path); }).size(), 0);
+    QCOMPARE(Form1->edit(Box::I8)->text(), QStringLiteral("\uFEFF10"));
+    QCOMPARE(errorBoxesOf([] { QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton); }).size(), 1);
+    QVERIFY(!state().TraceReady);
 }
 
 QTEST_MAIN(TestDocumentsWindow)
