@@ -388,28 +388,33 @@ std::vector<Door> makeDoors()
         QStringLiteral("With --study: the steps studied, from FROM to TO in the step box's unit, each twice the one "
                        "before (default: from the step box's step up, and below it where the orders need it)."),
         QStringLiteral("FROM:TO"));
-    doors.push_back({QCommandLineOption(QStringLiteral("study"),
-                                        QStringLiteral("Run each method at the step box's step, doubled again and "
-                                                       "again while a run keeps 10 samples and halved while an order "
-                                                       "needs it, and print its stability limit, each run's largest "
-                                                       "errors, the variables' scales and the observed orders with "
-                                                       "the runs they come from or why there is none, as one JSON "
-                                                       "object in SI units; then exit.")),
-                     {methods, studySteps},
-                     [methods, studySteps](const Invocation &invocation) {
-                         const std::vector<Method> chosen = methodList(invocation.given.value(methods), methods);
-                         std::optional<StudySteps> steps;
-                         if (invocation.given.isSet(studySteps)) {
-                             const std::string range = invocation.given.value(studySteps);
-                             const std::size_t colon = range.find(':');
-                             if (colon == std::string::npos)
-                                 throw UsageError("--study-steps takes FROM:TO, not '" + range + "'.");
-                             steps = StudySteps{range.substr(0, colon), range.substr(colon + 1)};
-                         }
-                         // Without progress to cancel it, the study always completes.
-                         const std::optional<StepStudy> study = zorvek::studySteps(invocation.boxes, chosen, {}, steps);
-                         writeOut(studyJson(study.value()) + '\n');
-                     }});
+    doors.push_back(
+        {QCommandLineOption(QStringLiteral("study"),
+                            QStringLiteral("Run each method at the step box's step, doubled again and "
+                                           "again while a run keeps 10 samples and halved while an order "
+                                           "needs it, and print its stability limit, each run's largest "
+                                           "errors, the variables' scales and the observed orders with "
+                                           "the runs they come from or why there is none, as one JSON "
+                                           "object in SI units; then exit.")),
+         {methods, studySteps},
+         [methods, studySteps](const Invocation &invocation) {
+             const std::vector<Method> chosen = methodList(invocation.given.value(methods), methods);
+             std::optional<StudySteps> steps;
+             if (invocation.given.isSet(studySteps)) {
+                 const std::string range = invocation.given.value(studySteps);
+                 const std::size_t colon = range.find(':');
+                 if (colon == std::string::npos)
+                     throw UsageError("--study-steps takes FROM:TO, not '" + range + "'.");
+                 steps = StudySteps{range.substr(0, colon), range.substr(colon + 1)};
+             }
+             // Without progress to cancel it, the study always completes.
+             const std::optional<StepStudy> study = zorvek::studySteps(invocation.boxes, chosen, {}, steps);
+             // Steps given where no run has its 10 samples leave nothing to print.
+             if (steps &&
+                 std::ranges::all_of(study->methods, [](const MethodStudy &method) { return method.runs.empty(); }))
+                 throw Error("No step from " + steps->from + " to " + steps->to + " gives a run of 10 samples or more");
+             writeOut(studyJson(study.value()) + '\n');
+         }});
 
     const QCommandLineOption report(QStringLiteral("report"),
                                     QStringLiteral("Run the solver and write the protocol of the run to FILE as an A4 "

@@ -1197,6 +1197,9 @@ void TestCli::studyStepsAreTheUsers_data()
     QTest::newRow("not a number") << "x:2"
                                   << "C.UTF-8" << 1 << QList<double>()
                                   << QByteArray("The study's steps must be two numbers, 0 < from <= to.\n");
+    QTest::newRow("too few samples") << "1e7:1e8"
+                                     << "C.UTF-8" << 1 << QList<double>()
+                                     << QByteArray("No step from 1e7 to 1e8 gives a run of 10 samples or more.\n");
     QTest::newRow("no colon") << "8"
                               << "C.UTF-8" << 2 << QList<double>()
                               << QByteArray("zorvek: --study-steps takes FROM:TO, not '8'.\n"
