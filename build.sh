@@ -87,3 +87,5 @@ build default
 ctest --preset default -j "$jobs"
 build sanitize
 ctest --preset sanitize -j "$jobs"
+# Warnings are errors at -O3 too, where GCC inlines most.
+build release

@@ -31,9 +31,13 @@ public:
     std::string shownText() const override { return m_shown; }
 
 private:
+    // Appended piece by piece: GCC 12 misreads a literal put before a
+    // temporary string as an overlapping copy, and -Werror stops the build.
     static std::string message(std::string_view text)
     {
-        return "'" + std::string(text) + "' is not a valid floating point value";
+        std::string message("'");
+        message.append(text).append("' is not a valid floating point value");
+        return message;
     }
 
     std::string m_shown;

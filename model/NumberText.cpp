@@ -248,9 +248,12 @@ Significant significantOf(double magnitude)
 // may be more than there are digits, or none or fewer: zeros fill in).
 std::string fixed(const std::string &digits, int integerDigits, std::string_view decimalSeparator)
 {
-    if (integerDigits <= 0)
-        return "0" + std::string(decimalSeparator) + std::string(static_cast<std::size_t>(-integerDigits), '0') +
-               digits;
+    if (integerDigits <= 0) {
+        // Appended, not a literal put before a temporary, which GCC 12 misreads.
+        std::string text("0");
+        text.append(decimalSeparator).append(static_cast<std::size_t>(-integerDigits), '0').append(digits);
+        return text;
+    }
     const auto whole = static_cast<std::size_t>(integerDigits);
     if (digits.size() <= whole)
         return grouped(digits + std::string(whole - digits.size(), '0'));

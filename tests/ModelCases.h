@@ -290,8 +290,10 @@ inline std::string decimalText(Decimal17 d, const std::string &separator, bool n
     std::string digits;
     for (Wide rest = d.digits; rest != 0; rest /= 10)
         digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(rest % 10)));
-    return (negative ? "-" : "") + digits.substr(0, 1) + separator + digits.substr(1) + "E" +
-           std::to_string(d.exponent + 16);
+    // Appended, not a literal put before a temporary, which GCC 12 misreads.
+    std::string text(negative ? "-" : "");
+    text.append(digits, 0, 1).append(separator).append(digits, 1).append("E").append(std::to_string(d.exponent + 16));
+    return text;
 }
 
 // A decimal of 17 random digits whose leading one weighs 10^leading.

@@ -17,7 +17,8 @@ format)
     clang-format --dry-run -Werror "${sources[@]}"
     ;;
 tidy)
-    run-clang-tidy -quiet -p "$build_dir" -j "$(nproc)" -header-filter "/$pattern/[^/]*\.h$" "$source_dir/$pattern/.*\.cpp$" \
+    # The compile commands are GCC's: a warning option clang does not know is no finding.
+    run-clang-tidy -quiet -p "$build_dir" -j "$(nproc)" -extra-arg=-Wno-unknown-warning-option -header-filter "/$pattern/[^/]*\.h$" "$source_dir/$pattern/.*\.cpp$" \
         >"$build_dir/clang-tidy.log" 2>&1 || {
         grep -E 'warning:|error:' "$build_dir/clang-tidy.log" | sort -u
         exit 1

@@ -9,6 +9,10 @@
 // area, and once more under a reparenting window manager (the program named
 // by ZORVEK_E2E_WINDOW_MANAGER, started here), where the frame adds a caption
 // and borders: the placement rules hold for the outer frame.
+//
+// Run by hand, it needs an X server that does not reset when its last client
+// leaves (Xvfb's -noreset, as its test command starts one): the window manager
+// and the program each connect just after one of the tools has left.
 
 #include <QtTest>
 
@@ -384,7 +388,8 @@ void TestWalkthrough::startWindowManager()
     m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_windowManager.start(program, QStringList());
     QVERIFY2(m_windowManager.waitForStarted(kWaitMs), qPrintable(m_windowManager.errorString()));
-    // It is ready once it has claimed the screen.
+    // It is ready once it has claimed the screen. Waiting on it rather than
+    // sleeping sees at once that it ended, and what it said (on its output).
     QDeadlineTimer deadline(kWaitMs);
     QByteArray claim;
     while (!deadline.hasExpired()) {
@@ -392,7 +397,11 @@ void TestWalkthrough::startWindowManager()
                      {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
         if (claim.contains("window id"))
             return;
-        QTest::qSleep(kPollMs);
+        if (m_windowManager.waitForFinished(kPollMs))
+            QFAIL(qPrintable(QStringLiteral("%1 ended with exit code %2 before it claimed the screen: %3")
+                                 .arg(program)
+                                 .arg(m_windowManager.exitCode())
+                                 .arg(QString::fromLocal8Bit(m_windowManager.readAllStandardOutput()).trimmed())));
     }
     QFAIL(qPrintable(QStringLiteral("%1 did not start: %2").arg(program, QString::fromLatin1(claim))));
 }

@@ -639,7 +639,7 @@ void TestModel::boxesAreReadInOrder()
     BoxTexts boxes;
     boxes[Box::Step] = "100"; // a short run
     for (int i = 1; i <= 10; ++i)
-        boxes[static_cast<Box>(i)] += "?" + std::to_string(i);
+        boxes[static_cast<Box>(i)] += '?' + std::to_string(i);
     const int order[] = {1, 2, 4, 5, 8, 3, 9, 6, 10, 7};
     SimulationState state;
     for (int box : order) {
