@@ -1,10 +1,12 @@
 #pragma once
 
 #include "model/CircuitParams.h"
+#include "model/Extended.h"
 #include "model/Methods.h"
 #include "model/Outcome.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -98,23 +100,30 @@ struct CircuitAnalysis {
 CircuitAnalysis analyseCircuit(const CircuitParams &circuit, double step);
 
 // The exact step response from the zero state, x(t) = integral over [0, t]
-// of e^(A s) b ds, at t in s; none when A is undefined or x(t) not finite.
+// of e^(A s) b ds, at t in s, each value the 64-bit one nearest it but for a
+// few units in the last place of the largest value the response takes, stiff
+// or not; none when A is undefined or x(t) not finite.
 Outcome<CircuitState> exactResponse(const CircuitParams &circuit, double time);
 
 // One step of the exact response from any state, x(t + h) = x(t) + D x(t) +
 // gamma with D = e^(A h) - I and gamma = integral over [0, h] of e^(A s) b ds.
-// D and gamma are small beside the state, so 64-bit values of them lose
-// nothing that extended sums would keep.
 struct ExactStep {
     double D[3][3];
     double gamma[3];
+    // The same in extended precision, for recurrences that keep the state in
+    // it: where a fast mode dies within the step, D x nearly cancels x, and
+    // the 64-bit D would move the sum by many units of its last place.
+    Extended extendedD[3][3];
+    Extended extendedGamma[3];
 };
 
-// The step for h in s; none when A is undefined.
+// The step for h in s, each entry as near as exactResponse; none when A is
+// undefined.
 Outcome<ExactStep> exactStep(const CircuitParams &circuit, double step);
 
-// The exact response at t in s in extended precision, not stored, where a
-// stretch of exact steps starts; A must be defined (exactStep succeeded).
-std::array<long double, 3> exactResponseExtended(const CircuitParams &circuit, long double time);
+// The exact response at t = k interval, interval in s, taken exactly, in
+// extended precision, not stored, where a stretch of exact steps starts; A
+// must be defined (exactStep succeeded).
+std::array<Extended, 3> exactResponseExtended(const CircuitParams &circuit, std::size_t k, double interval);
 
 } // namespace zorvek

@@ -1,5 +1,8 @@
 #include "model/AnalysisReport.h"
 
+#include "model/Extended.h"
+#include "model/X87Control.h"
+
 namespace zorvek {
 namespace {
 
@@ -11,6 +14,7 @@ bool readBeforeTheCount(Box box) { return box == Box::Step || box == Box::Analys
 
 AnalysisReport gatherAnalysis(const ParameterSource &boxes, const Outcome<EulerErrors> *eulerErrors)
 {
+    const detail::DefaultX87Control control;
     AnalysisReport report;
     if (eulerErrors)
         report.eulerErrors = *eulerErrors;
@@ -23,7 +27,7 @@ AnalysisReport gatherAnalysis(const ParameterSource &boxes, const Outcome<EulerE
     const CircuitParams &circuit = report.inputs.circuit;
     report.analysis = analyseCircuit(circuit, report.inputs.step);
     for (int k = 0; k < kExactPoints; ++k) {
-        const auto time = static_cast<double>(static_cast<long double>(k) * report.inputs.analysisTime);
+        const auto time = static_cast<double>(Extended(k) * Extended(report.inputs.analysisTime));
         report.exact.push_back({time, exactResponse(circuit, time)});
     }
     return report;

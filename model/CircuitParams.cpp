@@ -1,6 +1,7 @@
 #include "model/CircuitParams.h"
 
 #include "model/NumberText.h"
+#include "model/X87Control.h"
 #include "model/X87Path.h"
 
 #include <array>
@@ -53,6 +54,7 @@ long double unitFactor(Box box)
 
 double readStoredValue(const ParameterSource &source, Box box)
 {
+    const detail::DefaultX87Control control;
     const long double number = readNumber(source.boxText(box), source.decimalSeparator());
     return storeAsDouble(number * unitFactor(box));
 }

@@ -1,23 +1,27 @@
 #include "model/ExactComparison.h"
 
 #include "model/Analysis.h"
+#include "model/Extended.h"
+#include "model/X87Control.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace zorvek {
 namespace {
 
-using Real = long double;
+using Real = Extended;
+using std::fabs;
 
 // The recurrence is put back on the directly evaluated response after this
 // many samples, so that its rounding cannot pile up over a long run.
 constexpr std::size_t kAnchorInterval = 1 << 14;
 
 // Finite, and still finite once stored as a 64-bit value.
-bool fitsDouble(Real value) { return std::fabs(value) <= std::numeric_limits<double>::max(); }
+bool fitsDouble(Real value) { return fabs(value) <= Real(std::numeric_limits<double>::max()); }
 
 // Kept as a 64-bit value, which the comparisons read without an extended load
 // and store.
@@ -29,9 +33,13 @@ struct Largest {
 // One step of the recurrence from sample k to k + 1, x + ((D x) + gamma).
 inline void advance(const ExactStep &step, Real &p, Real &q, Real &u)
 {
-    const Real nextP = p + (((step.D[0][0] * p + step.D[0][1] * q) + step.D[0][2] * u) + step.gamma[0]);
-    const Real nextQ = q + (((step.D[1][0] * p + step.D[1][1] * q) + step.D[1][2] * u) + step.gamma[1]);
-    const Real nextU = u + (((step.D[2][0] * p + step.D[2][1] * q) + step.D[2][2] * u) + step.gamma[2]);
+    const auto next = [&](std::size_t row) {
+        const Real(&D)[3] = step.extendedD[row];
+        return ((D[0] * p + D[1] * q) + D[2] * u) + step.extendedGamma[row];
+    };
+    const Real nextP = p + next(0);
+    const Real nextQ = q + next(1);
+    const Real nextU = u + next(2);
     p = nextP;
     q = nextQ;
     u = nextU;
@@ -41,9 +49,9 @@ inline void advance(const ExactStep &step, Real &p, Real &q, Real &u)
 // the directly evaluated response after it.
 void stretchStart(const CircuitParams &circuit, std::size_t first, double h, Real (&x)[3])
 {
-    x[0] = x[1] = x[2] = 0;
+    x[0] = x[1] = x[2] = Real();
     if (first != 0) {
-        const std::array<Real, 3> anchor = exactResponseExtended(circuit, static_cast<Real>(first) * h);
+        const std::array<Real, 3> anchor = exactResponseExtended(circuit, first, h);
         x[0] = anchor[0];
         x[1] = anchor[1];
         x[2] = anchor[2];
@@ -66,14 +74,14 @@ void followPiece(const ExactStep &step, Real (&x)[3], bool startsStretch, std::s
         advance(step, p, q, u);
     for (std::size_t k = 0;;) {
         if constexpr (Measured) {
-            l6 = std::max(l6, std::fabs(run[0][k] - p));
-            l7 = std::max(l7, std::fabs(run[1][k] - q));
-            l2 = std::max(l2, std::fabs(run[2][k] - u));
+            l6 = std::max(l6, fabs(Real(run[0][k]) - p));
+            l7 = std::max(l7, fabs(Real(run[1][k]) - q));
+            l2 = std::max(l2, fabs(Real(run[2][k]) - u));
         }
         if constexpr (Magnitude) {
-            m6 = std::max(m6, std::fabs(p));
-            m7 = std::max(m7, std::fabs(q));
-            m2 = std::max(m2, std::fabs(u));
+            m6 = std::max(m6, fabs(p));
+            m7 = std::max(m7, fabs(q));
+            m2 = std::max(m2, fabs(u));
         }
         if (++k == count)
             break;
@@ -113,7 +121,7 @@ void followStretch(const ExactStep &step, Real (&x)[3], std::size_t first, std::
     // Local copies, which the curve's stores cannot alias.
     Largest l6 = largest[0], l7 = largest[1], l2 = largest[2];
     const auto keep = [](Largest &kept, Real error, std::size_t k) {
-        if (error > kept.error)
+        if (error > Real(kept.error))
             kept = {static_cast<double>(error), k};
     };
     for (std::size_t k = first;; ++k) {
@@ -128,9 +136,9 @@ void followStretch(const ExactStep &step, Real (&x)[3], std::size_t first, std::
                 exact[2][chosen.written] = static_cast<double>(u);
             }
         }
-        keep(l6, std::fabs(euler[0][k] - p), k);
-        keep(l7, std::fabs(euler[1][k] - q), k);
-        keep(l2, std::fabs(euler[2][k] - u), k);
+        keep(l6, fabs(Real(euler[0][k]) - p), k);
+        keep(l7, fabs(Real(euler[1][k]) - q), k);
+        keep(l2, fabs(Real(euler[2][k]) - u), k);
         if (k == last)
             break;
         advance(step, p, q, u);
@@ -147,6 +155,7 @@ void followStretch(const ExactStep &step, Real (&x)[3], std::size_t first, std::
 
 Outcome<EulerErrors> compareWithExact(const CircuitParams &circuit, const Run &run, ExactCurve *curve)
 {
+    const detail::DefaultX87Control control;
     const std::size_t count = run.sampleCount();
     if (count == 0)
         return Outcome<EulerErrors>::failed("the run's arrays are shorter than its samples");
@@ -191,7 +200,7 @@ Outcome<EulerErrors> compareWithExact(const CircuitParams &circuit, const Run &r
             return Outcome<EulerErrors>::failed("the exact response overflows during the run");
     }
     const auto error = [&](const Largest &kept) {
-        return LargestError{kept.error, static_cast<double>(static_cast<Real>(kept.at) * h)};
+        return LargestError{kept.error, static_cast<double>(Real(static_cast<std::int64_t>(kept.at)) * Real(h))};
     };
     EulerErrors errors{error(largest[0]), error(largest[1]), error(largest[2])};
     return {errors, {}};
@@ -212,6 +221,7 @@ StreamedComparison::StreamedComparison(const CircuitParams &circuit, const Exact
 
 bool StreamedComparison::measure(std::size_t count, const double *il6, const double *il7, const double *uc2)
 {
+    const detail::DefaultX87Control control;
     const bool measured = il6 != nullptr;
     for (std::size_t done = 0; done < count;) {
         const bool startsStretch = m_next % kAnchorInterval == 0;
@@ -237,11 +247,13 @@ bool StreamedComparison::measure(std::size_t count, const double *il6, const dou
 
 CircuitState StreamedComparison::largestErrors() const
 {
+    const detail::DefaultX87Control control;
     return {static_cast<double>(m_largest[0]), static_cast<double>(m_largest[1]), static_cast<double>(m_largest[2])};
 }
 
 CircuitState StreamedComparison::largestMagnitudes() const
 {
+    const detail::DefaultX87Control control;
     return {static_cast<double>(m_magnitude[0]), static_cast<double>(m_magnitude[1]),
             static_cast<double>(m_magnitude[2])};
 }

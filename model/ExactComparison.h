@@ -2,6 +2,7 @@
 
 #include "model/Analysis.h"
 #include "model/CircuitParams.h"
+#include "model/Extended.h"
 #include "model/Outcome.h"
 #include "model/Run.h"
 
@@ -70,10 +71,10 @@ private:
     ExactStep m_step;
     double m_h;
     bool m_keepMagnitude;
-    std::size_t m_next = 0;                 // the next sample's index
-    long double m_x[3] = {0, 0, 0};         // the exact state of the one before it
-    long double m_largest[3] = {0, 0, 0};   // |run - exact|
-    long double m_magnitude[3] = {0, 0, 0}; // |exact|
+    std::size_t m_next = 0;       // the next sample's index
+    Extended m_x[3] = {};         // the exact state of the one before it
+    Extended m_largest[3] = {};   // |run - exact|
+    Extended m_magnitude[3] = {}; // |exact|
 };
 
 } // namespace zorvek

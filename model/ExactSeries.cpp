@@ -1,6 +1,8 @@
 #include "model/ExactSeries.h"
 
 #include "model/Analysis.h"
+#include "model/Extended.h"
+#include "model/X87Control.h"
 
 #include <array>
 
@@ -14,6 +16,7 @@ constexpr std::size_t kAnchorInterval = 32;
 
 Outcome<ExactSeries> exactSeries(const CircuitParams &circuit, double interval, std::size_t count)
 {
+    const detail::DefaultX87Control control;
     const Outcome<ExactStep> oneStep = exactStep(circuit, interval);
     if (!oneStep)
         return Outcome<ExactSeries>::failed(oneStep.reason);
@@ -23,17 +26,16 @@ Outcome<ExactSeries> exactSeries(const CircuitParams &circuit, double interval, 
     series.IL6.resize(count);
     series.IL7.resize(count);
     series.UC2.resize(count);
-    std::array<long double, 3> x{};
+    std::array<Extended, 3> x{};
     for (std::size_t k = 0; k < count; ++k) {
         if (k % kAnchorInterval == 0) {
-            x = k == 0 ? std::array<long double, 3>{}
-                       : exactResponseExtended(circuit, static_cast<long double>(k) * interval);
+            x = k == 0 ? std::array<Extended, 3>{} : exactResponseExtended(circuit, k, interval);
         } else {
-            const std::array<long double, 3> last = x;
-            for (std::size_t row = 0; row < 3; ++row)
-                x[row] =
-                    last[row] + (((step.D[row][0] * last[0] + step.D[row][1] * last[1]) + step.D[row][2] * last[2]) +
-                                 step.gamma[row]);
+            const std::array<Extended, 3> last = x;
+            for (std::size_t row = 0; row < 3; ++row) {
+                const Extended(&D)[3] = step.extendedD[row];
+                x[row] = last[row] + (((D[0] * last[0] + D[1] * last[1]) + D[2] * last[2]) + step.extendedGamma[row]);
+            }
         }
         series.IL6[k] = static_cast<double>(x[0]);
         series.IL7[k] = static_cast<double>(x[1]);

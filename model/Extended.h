@@ -6,8 +6,8 @@
 // The model's extended precision as a type, for arithmetic outside the model
 // that must give the model's bits on every machine: long double where it is
 // x87's 80-bit type, Float80 elsewhere. Write values in as Extended(x) and
-// take them out with static_cast; trunc and isnan are found with
-// `using std::trunc;` and `using std::isnan;` for either.
+// take them out with static_cast; trunc, isnan, isfinite, signbit and fabs
+// are found with `using std::trunc;` and so on for either.
 namespace zorvek {
 
 #if ZORVEK_X87_EXTENDED

@@ -48,6 +48,10 @@ public:
     friend Float80 operator*(Float80 a, Float80 b);
     friend Float80 operator/(Float80 a, Float80 b);
     friend Float80 operator-(Float80 a);
+    friend Float80 &operator+=(Float80 &a, Float80 b) { return a = a + b; }
+    friend Float80 &operator-=(Float80 &a, Float80 b) { return a = a - b; }
+    friend Float80 &operator*=(Float80 &a, Float80 b) { return a = a * b; }
+    friend Float80 &operator/=(Float80 &a, Float80 b) { return a = a / b; }
 
     // IEEE comparisons: a NaN is unordered, -0 equals +0.
     friend bool operator==(Float80 a, Float80 b);
@@ -58,7 +62,14 @@ public:
 
     friend bool isnan(Float80 a) { return a.exponentPart() == kSpecialExponent && a.m_significand != kLeadingBit; }
     friend bool isinf(Float80 a) { return a.exponentPart() == kSpecialExponent && a.m_significand == kLeadingBit; }
+    friend bool isfinite(Float80 a) { return a.exponentPart() != kSpecialExponent; }
     friend bool signbit(Float80 a) { return a.isNegative(); }
+    friend Float80 fabs(Float80 a)
+    {
+        a.m_signAndExponent &= ~kSignBit;
+        return a;
+    }
+    friend Float80 abs(Float80 a) { return fabs(a); }
     // The integer toward zero, and the nearest integer with ties to even.
     friend Float80 trunc(Float80 a);
     friend Float80 nearbyint(Float80 a);

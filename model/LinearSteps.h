@@ -11,10 +11,12 @@
 // share it, so that both compute the same samples.
 namespace zorvek::detail {
 
-// x_{k+1} = x_k + (D x_k + c) with D = M - I. D and c are formed in extended
-// precision and kept as 64-bit values, which the loop multiplies straight
-// from memory; that rounding changes a step by at most |D x_k| / 2^53 and
-// |c| / 2^53, the order of the rounding of the sample itself as it is stored.
+// x_{k+1} = x_k + (D x_k + c) with D = M - I. D is formed in extended
+// precision, c in twice that from the element values, and both are kept as
+// 64-bit values, which the loop multiplies straight from memory; c is then
+// the method's own to its rounding, and the rounding of D and c changes a
+// step by about |D x_k| / 2^53 and at most |c| / 2^53, the order of the
+// rounding of the sample itself as it is stored.
 struct LinearStep {
     double D[3][3];
     double c[3];

@@ -3,6 +3,7 @@
 #include "model/LinearSteps.h"
 #include "model/Transient.h"
 #include "model/TransientSteps.h"
+#include "model/X87Control.h"
 
 #include <array>
 #include <cstddef>
@@ -48,6 +49,7 @@ void runTransientInto(Run &run, const ParameterSource &boxes)
 
 void runMethod(Run &run, const ParameterSource &boxes, Method method)
 {
+    const detail::DefaultX87Control control;
     // Explicit Euler's runs are the exercise's own loop, bit for bit.
     if (method == Method::Euler) {
         runTransientInto(run, boxes);

@@ -1,6 +1,7 @@
 #include "model/NumberText.h"
 
 #include "model/Errors.h"
+#include "model/X87Control.h"
 #include "model/X87Path.h"
 
 #include <algorithm>
@@ -100,6 +101,8 @@ locale_t classicLocale()
 
 long double readNumber(std::string_view text, std::string_view decimalSeparator)
 {
+    // strtold rounds as the control word says.
+    const detail::DefaultX87Control control;
     const std::string normal = detail::normalNumberText(text, decimalSeparator);
     char *end = nullptr;
     const long double value = strtold_l(normal.c_str(), &end, classicLocale());

@@ -4,6 +4,7 @@
 #include "model/Errors.h"
 #include "model/ExactComparison.h"
 #include "model/Extended.h"
+#include "model/ExtendedLog.h"
 #include "model/LinearSteps.h"
 #include "model/NumberText.h"
 #include "model/Run.h"
@@ -25,7 +26,21 @@
 namespace zorvek {
 namespace {
 
-using Real = long double;
+using Real = Extended;
+using std::fabs;
+using std::isfinite;
+using std::signbit;
+
+// base 2^doublings as ldexp gives it: by powers of two that a double holds,
+// each product exact wherever it lies within the range.
+Real scaled(Real base, int doublings)
+{
+    for (; doublings > 1000; doublings -= 1000)
+        base = base * Real(0x1p1000);
+    for (; doublings < -1000; doublings += 1000)
+        base = base * Real(0x1p-1000);
+    return base * Real(std::ldexp(1.0, doublings));
+}
 
 // Samples made and measured at a time: a method's samples of one piece stay
 // in the cache between the loops that make and measure them.
@@ -71,7 +86,8 @@ StudyInputs readAsARun(const ParameterSource &boxes)
 // boxes has the step h 2^doublings.
 std::string stepText(Real base, int doublings, const std::string &separator)
 {
-    const Real number = std::ldexp(base, doublings);
+    // Exact: long double holds every extended value.
+    const auto number = static_cast<long double>(scaled(base, doublings));
     // Every extended value of a step that a run can take (below 2^1100 and
     // above 2^-1100) has fewer significant digits than this.
     constexpr int kDigits = 1100;
@@ -110,25 +126,26 @@ std::optional<Rung> rungAt(const BoxTexts &boxes, const StudyInputs &inputs, Rea
 // Where the ladder starts, in the step box's unit, and where it ends: the
 // box's step and no end, or the steps given, with the box's sign.
 struct LadderSpan {
-    Real base = 0;
+    Real base{};
     std::optional<Real> top;
 };
 
 LadderSpan ladderSpan(const BoxTexts &boxes, const std::optional<StudySteps> &steps)
 {
-    const Real boxNumber = readNumber(boxes.boxText(Box::Step), boxes.separator);
+    // Exact: every number read is an extended value.
+    const Real boxNumber(readNumber(boxes.boxText(Box::Step), boxes.separator));
     if (!steps)
         return {boxNumber, std::nullopt};
-    Real from = 0, to = 0;
+    Real from{}, to{};
     try {
-        from = readNumber(steps->from, boxes.separator);
-        to = readNumber(steps->to, boxes.separator);
+        from = Real(readNumber(steps->from, boxes.separator));
+        to = Real(readNumber(steps->to, boxes.separator));
     } catch (const Error &) {
         throw StudyStepsError();
     }
-    if (!(from > 0 && from <= to && std::isfinite(to)))
+    if (!(from > Real() && from <= to && isfinite(to)))
         throw StudyStepsError();
-    const Real sign = std::signbit(boxNumber) ? -1 : 1;
+    const Real sign(signbit(boxNumber) ? -1 : 1);
     return {sign * from, sign * to};
 }
 
@@ -138,7 +155,7 @@ std::vector<Rung> ladderOf(const BoxTexts &boxes, const StudyInputs &inputs, con
     // Each step doubles, until a run has too few samples, the step passes the
     // end given or no longer fits the 64-bit range.
     for (int j = 0;; ++j) {
-        if (span.top && std::fabs(std::ldexp(span.base, j)) > std::fabs(*span.top) * (1 + 1e-12L))
+        if (span.top && fabs(scaled(span.base, j)) > fabs(*span.top) * (Real(1) + Real(1) / Real(1e12)))
             break;
         std::optional<Rung> rung =
             j == 0 && !span.top ? Rung{boxes, inputs.step, inputs.samples} : rungAt(boxes, inputs, span.base, j);
@@ -262,20 +279,21 @@ Measured measure(Method method, const Rung &rung, const StudyInputs &inputs, con
 }
 
 // A run converges for the orders when its error is at most this part of the
-// variable's scale, and stands clear of the noise floor by this factor.
-constexpr Real kConverged = 0.01L;
-constexpr Real kAboveNoise = 4;
+// variable's scale, and stands clear of the noise floor by this factor. The
+// parts as quotients, each the nearest extended value on either path.
+Real convergedPart() { return Real(1) / Real(100); }
+constexpr double kAboveNoise = 4;
 // Two local slopes have settled when they differ by no more, each at least
 // the slowest.
-constexpr Real kSettled = 0.1L;
-constexpr Real kSlowest = 0.5L;
+Real settledWithin() { return Real(1) / Real(10); }
+constexpr double kSlowest = 0.5;
 
 // The rounding of N samples stored as doubles: each store rounds by 2^-53 of
 // the scale at most, and near a steady state the roundings lean one way and
 // add up.
 Real noiseFloor(Real scale, std::int32_t samples)
 {
-    return kAboveNoise * std::ldexp(scale, -53) * static_cast<Real>(samples);
+    return Real(kAboveNoise) * (scale * Real(0x1p-53)) * Real(samples);
 }
 
 struct FoundOrder {
@@ -291,7 +309,7 @@ FoundOrder observedOrder(const std::vector<StudyRun> &runs, Real scale, Signal s
         found.fit.gap = OrderGap::TooFewRuns;
         return found;
     }
-    if (!(scale > 0) || !std::isfinite(scale)) {
+    if (!(scale > Real()) || !isfinite(scale)) {
         found.fit.gap = OrderGap::NoResponse;
         return found;
     }
@@ -302,8 +320,8 @@ FoundOrder observedOrder(const std::vector<StudyRun> &runs, Real scale, Signal s
         if (!runs[j].maxError)
             continue;
         finestMeasured = finestMeasured.value_or(j);
-        const Real error = signalOf(*runs[j].maxError, signal);
-        if (error >= noiseFloor(scale, runs[j].samples) && error <= kConverged * scale)
+        const Real error(signalOf(*runs[j].maxError, signal));
+        if (error >= noiseFloor(scale, runs[j].samples) && error <= convergedPart() * scale)
             usable[j] = error;
     }
     if (!finestMeasured) {
@@ -311,8 +329,8 @@ FoundOrder observedOrder(const std::vector<StudyRun> &runs, Real scale, Signal s
         return found;
     }
     const auto slope = [&](std::size_t j) {
-        return std::log(*usable[j + 1] / *usable[j]) /
-               std::log(static_cast<Real>(runs[j + 1].step) / static_cast<Real>(runs[j].step));
+        return detail::naturalLog(*usable[j + 1] / *usable[j]) /
+               detail::naturalLog(Real(runs[j + 1].step) / Real(runs[j].step));
     };
     // The finest three neighbouring runs that converge: coarser ones, further
     // from the asymptotic range, can agree by chance.
@@ -327,7 +345,7 @@ FoundOrder observedOrder(const std::vector<StudyRun> &runs, Real scale, Signal s
         // error that has not begun to shrink yet, over a part of the response
         // small beside its scale.
         const Real finer = slope(j), coarser = slope(j + 1);
-        if (finer >= kSlowest && coarser >= kSlowest && std::fabs(finer - coarser) <= kSettled) {
+        if (finer >= Real(kSlowest) && coarser >= Real(kSlowest) && fabs(finer - coarser) <= settledWithin()) {
             found.order = static_cast<double>(finer);
             found.fit.runs = {j, j + 1, j + 2};
             return found;
@@ -335,7 +353,7 @@ FoundOrder observedOrder(const std::vector<StudyRun> &runs, Real scale, Signal s
         break;
     }
     const StudyRun &finest = runs[*finestMeasured];
-    const bool atTheFloor = signalOf(*finest.maxError, signal) < noiseFloor(scale, finest.samples);
+    const bool atTheFloor = Real(signalOf(*finest.maxError, signal)) < noiseFloor(scale, finest.samples);
     found.fit.gap = converged >= 3 ? OrderGap::Unsettled : atTheFloor ? OrderGap::NoiseFloor : OrderGap::TooFewRuns;
     return found;
 }
@@ -346,7 +364,7 @@ bool findOrders(MethodStudy &entry, const CircuitState &scale)
 {
     bool finerWanted = false;
     for (const SignalInfo &info : kSignals) {
-        FoundOrder found = observedOrder(entry.runs, signalOf(scale, info.signal), info.signal);
+        FoundOrder found = observedOrder(entry.runs, Real(signalOf(scale, info.signal)), info.signal);
         signalOf(entry.order, info.signal) = found.order;
         finerWanted = finerWanted || found.fit.gap == OrderGap::TooFewRuns || found.fit.gap == OrderGap::Unsettled ||
                       found.fit.gap == OrderGap::Diverged;
@@ -444,6 +462,7 @@ std::string_view orderGapName(OrderGap gap)
 std::optional<StepStudy> studySteps(const ParameterSource &boxes, std::span<const Method> methods,
                                     const StudyProgress &progress, const std::optional<StudySteps> &steps)
 {
+    const detail::DefaultX87Control control;
     const BoxTexts texts = BoxTexts::copyOf(boxes);
     const StudyInputs inputs = readAsARun(texts);
     const CircuitAnalysis analysis = analyseCircuit(inputs.circuit, inputs.step);
@@ -461,7 +480,7 @@ std::optional<StepStudy> studySteps(const ParameterSource &boxes, std::span<cons
     // The scale comes with the first method's run at the box's step; or,
     // with steps given or too few samples there, from the exact response
     // alone at the box's step, halved until it has kScaleSamples.
-    const Real boxNumber = readNumber(texts.boxText(Box::Step), texts.separator);
+    const Real boxNumber(readNumber(texts.boxText(Box::Step), texts.separator));
     Rung scaleRung{texts, inputs.step, inputs.samples};
     for (int j = -1; scaleRung.samples < kScaleSamples && j > -kMostHalvings; --j)
         if (std::optional<Rung> finer = rungAt(texts, inputs, boxNumber, j))

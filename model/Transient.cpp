@@ -87,6 +87,7 @@ void integrateRun(Run &run, const CircuitParams &p, std::size_t count)
 
 std::int32_t sampleCount(double analysisTime, double step)
 {
+    const detail::DefaultX87Control control;
     const long double span = 10.0L * analysisTime;
     if (step == 0) {
         if (span == 0)

@@ -5,6 +5,7 @@
 #include "model/ExactComparison.h"
 #include "model/ExactSeries.h"
 #include "model/Transient.h"
+#include "tests/HighPrecision.h"
 
 #include <QtTest>
 
@@ -38,6 +39,8 @@ BoxTexts boxesWith(const Changes &changes)
 CircuitParams circuitOf(const BoxTexts &boxes) { return readAnalysisInputs(boxes).circuit; }
 
 std::array<Real, 3> asArray(const CircuitState &x) { return {x.IL6, x.IL7, x.UC2}; }
+
+std::array<double, 3> asDoubles(const CircuitState &x) { return {x.IL6, x.IL7, x.UC2}; }
 
 // The coefficients of det(lambda I - A) = lambda^3 + c2 lambda^2 + c1 lambda + c0,
 // expanded by hand from the circuit's equations.
@@ -154,6 +157,37 @@ std::string runFailure(const BoxTexts &boxes)
     return {};
 }
 
+// Where the high-precision reference and the model differ, in units of the
+// last place of the variable's scale, the largest |x| the reference takes.
+struct UlpsOff {
+    std::array<double, 3> worst{0, 0, 0};
+    std::array<double, 3> scale{0, 0, 0};
+};
+
+UlpsOff ulpsOff(const std::vector<std::array<double, 3>> &model, const std::vector<reference::Vector> &exact)
+{
+    UlpsOff off;
+    for (const reference::Vector &x : exact)
+        for (std::size_t i = 0; i < 3; ++i)
+            off.scale[i] = std::max(off.scale[i], std::fabs(x[i].toDouble()));
+    for (std::size_t k = 0; k < exact.size(); ++k)
+        for (std::size_t i = 0; i < 3; ++i)
+            off.worst[i] = std::max(off.worst[i], std::fabs((reference::Big(model[k][i]) - exact[k][i]).toDouble()) /
+                                                      reference::ulpOf(off.scale[i]));
+    return off;
+}
+
+QString describeOff(const UlpsOff &off)
+{
+    return QStringLiteral("IL6 %1, IL7 %2, UC2 %3 units of %4, %5, %6")
+        .arg(off.worst[0])
+        .arg(off.worst[1])
+        .arg(off.worst[2])
+        .arg(off.scale[0])
+        .arg(off.scale[1])
+        .arg(off.scale[2]);
+}
+
 // Euler's run of the boxes: its UC2's distance from the steady state shrinks
 // over the second half of the run when stable, and grows otherwise.
 void settlesAsJudged(const BoxTexts &boxes, const CircuitAnalysis &analysis, bool stable)
@@ -194,6 +228,10 @@ private slots:
     void signedStepDecidesStability_data();
     void exactSeriesIsTheResponseAtEachTime_data();
     void exactSeriesIsTheResponseAtEachTime();
+    void exactResponseHoldsOnStiffCircuits_data();
+    void exactResponseHoldsOnStiffCircuits();
+    void exactSeriesStaysOnTheResponse_data();
+    void exactSeriesStaysOnTheResponse();
     void signedStepDecidesStability();
     void undefinedEquationHasNoNumbers_data();
     void undefinedEquationHasNoNumbers();
@@ -706,6 +744,127 @@ void TestAnalysis::exactSeriesIsTheResponseAtEachTime()
     BoxTexts noCoil = boxesWith(changes);
     noCoil[Box::L6] = "0";
     QVERIFY(!exactSeries(circuitOf(noCoil), interval, 10));
+}
+
+// Stiff circuits, whose fastest mode outruns the slowest by 10^5 to 10^9,
+// and two that are not.
+void addStiffCircuits()
+{
+    QTest::addColumn<Changes>("changes");
+    QTest::addColumn<QString>("step");         // units of 1e-8 s
+    QTest::addColumn<QString>("analysisTime"); // ms
+    QTest::newRow("default circuit") << Changes{} << "1"
+                                     << "10";
+    QTest::newRow("three real modes") << Changes{{int(Box::C2), "500"}} << "1000"
+                                      << "100";
+    // A fast coil, -1e9 1/s, beside a slow pair, -1 ± 10 j 1/s.
+    QTest::newRow("fast coil beside a slow pair") << Changes{{int(Box::L6), "10"},
+                                                             {int(Box::R3), "0,01"},
+                                                             {int(Box::L7), "0,000001"},
+                                                             {int(Box::R6), "1000"},
+                                                             {int(Box::C2), "1000"}}
+                                                  << "1000000"
+                                                  << "100";
+    QTest::newRow("small capacitor") << Changes{{int(Box::C2), "0,001"}} << "100"
+                                     << "0,5";
+    QTest::newRow("fast coil, fast pair") << Changes{{int(Box::L7), "0,000001"}, {int(Box::C2), "0,5"}} << "1"
+                                          << "0,01";
+    QTest::newRow("undamped, far apart") << Changes{{int(Box::R3), "0"},
+                                                    {int(Box::R6), "0"},
+                                                    {int(Box::L7), "0,00001"},
+                                                    {int(Box::L6), "1"},
+                                                    {int(Box::C2), "0,0001"}}
+                                         << "10000"
+                                         << "10";
+    QTest::newRow("slow coil, fast capacitor")
+        << Changes{{int(Box::L6), "100"}, {int(Box::R3), "0,001"}, {int(Box::C2), "0,0001"}, {int(Box::R6), "10"}}
+        << "100000"
+        << "1000";
+}
+
+void TestAnalysis::exactResponseHoldsOnStiffCircuits_data() { addStiffCircuits(); }
+
+void TestAnalysis::exactResponseHoldsOnStiffCircuits()
+{
+    QFETCH(Changes, changes);
+    QFETCH(QString, step);
+    QFETCH(QString, analysisTime);
+    BoxTexts boxes = boxesWith(changes);
+    boxes[Box::Step] = step.toStdString();
+    boxes[Box::AnalysisTime] = analysisTime.toStdString();
+    const AnalysisReport report = gatherAnalysis(boxes);
+    const CircuitParams &circuit = report.inputs.circuit;
+    const reference::System system = reference::systemOf(circuit);
+
+    // The analysis's points at k T.
+    std::vector<std::array<double, 3>> points;
+    std::vector<reference::Vector> exact;
+    for (const ExactPoint &point : report.exact) {
+        QVERIFY2(point.state, point.state.reason.c_str());
+        points.push_back(asDoubles(*point.state));
+        exact.push_back(reference::propagate(system, point.time).response);
+    }
+    const UlpsOff atPoints = ulpsOff(points, exact);
+    QVERIFY2(*std::max_element(atPoints.worst.begin(), atPoints.worst.end()) <= 1, qPrintable(describeOff(atPoints)));
+
+    // One exact step of h, each row against its largest entry.
+    const Outcome<ExactStep> oneStep = exactStep(circuit, report.inputs.step);
+    QVERIFY2(oneStep, oneStep.reason.c_str());
+    const reference::Propagation h = reference::propagate(system, report.inputs.step);
+    for (std::size_t i = 0; i < 3; ++i) {
+        std::vector<std::array<double, 3>> row{{oneStep->D[i][0], oneStep->D[i][1], oneStep->D[i][2]},
+                                               {oneStep->gamma[i], 0, 0}};
+        reference::Vector expected = h.exponential[i];
+        expected[i] = expected[i] - reference::Big(1.0);
+        const UlpsOff off = ulpsOff(row, {expected, {h.response[i], reference::Big(), reference::Big()}});
+        QVERIFY2(*std::max_element(off.worst.begin(), off.worst.end()) <= 1,
+                 qPrintable(QString::number(i) + ": " + describeOff(off)));
+    }
+}
+
+void TestAnalysis::exactSeriesStaysOnTheResponse_data()
+{
+    addStiffCircuits();
+    // 100,000 columns of an undamped pair that turns some 1,000 times between
+    // two, driven by I8 alone: without its anchors, the series' phase would
+    // drift by the rounding of its extended step at every one.
+    QTest::newRow("undamped, fast, many values")
+        << Changes{{int(Box::R3), "0"}, {int(Box::R6), "0"},      {int(Box::L7), "0,00001"},
+                   {int(Box::L6), "1"}, {int(Box::C2), "0,0001"}, {int(Box::E1), "0"}}
+        << "10000"
+        << "10";
+}
+
+void TestAnalysis::exactSeriesStaysOnTheResponse()
+{
+    QFETCH(Changes, changes);
+    QFETCH(QString, step);
+    QFETCH(QString, analysisTime);
+    BoxTexts boxes = boxesWith(changes);
+    boxes[Box::Step] = step.toStdString();
+    boxes[Box::AnalysisTime] = analysisTime.toStdString();
+    const AnalysisInputs inputs = readAnalysisInputs(boxes);
+    // The oscilloscope's columns over the run, twice over, or many more.
+    const double interval = 10 * inputs.analysisTime / 517;
+    const std::size_t count = QByteArray(QTest::currentDataTag()).endsWith("many values") ? 100'000 : 1000;
+    const Outcome<ExactSeries> series = exactSeries(inputs.circuit, interval, count);
+    QVERIFY2(series, series.reason.c_str());
+    const reference::Propagation one = reference::propagate(reference::systemOf(inputs.circuit), interval);
+    std::vector<std::array<double, 3>> values;
+    std::vector<reference::Vector> exact;
+    reference::Vector x;
+    for (std::size_t k = 0; k < count; ++k) {
+        values.push_back({series->IL6[k], series->IL7[k], series->UC2[k]});
+        exact.push_back(x);
+        reference::Vector next;
+        for (std::size_t i = 0; i < 3; ++i)
+            next[i] = ((one.exponential[i][0] * x[0] + one.exponential[i][1] * x[1]) + one.exponential[i][2] * x[2]) +
+                      one.response[i];
+        x = next;
+    }
+    const UlpsOff off = ulpsOff(values, exact);
+    // The anchors every few values keep each within the step's rounding.
+    QVERIFY2(*std::max_element(off.worst.begin(), off.worst.end()) <= 2, qPrintable(describeOff(off)));
 }
 
 void TestAnalysis::undefinedEquationHasNoNumbers_data()

@@ -3,6 +3,8 @@
 // bits, denormal and overflowing results, zeros, infinities and NaNs. MPFR,
 // rounding to x87's format, is the independent reference on the operands it
 // can take: every value but a NaN.
+#include "model/ExtendedLog.h"
+#include "model/ExtendedPair.h"
 #include "model/Float80.h"
 
 #include <QtTest>
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <mpfr.h>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -729,6 +732,9 @@ private slots:
     void cleanupTestCase();
     void operationsMatchX87_data();
     void operationsMatchX87();
+    void naturalLogIsWithinAFewUnits_data();
+    void naturalLogIsWithinAFewUnits();
+    void pairsAreExactWhereTheyClaimToBe();
 
 private:
     mpfr_exp_t m_emin = 0;
@@ -812,6 +818,93 @@ void TestFloat80::operationsMatchX87()
         const int index = kindIndex(kind);
         QVERIFY2(index >= 0 && met[static_cast<std::size_t>(index)] > 0, qPrintable(kind));
     }
+}
+
+void TestFloat80::naturalLogIsWithinAFewUnits_data()
+{
+    // The values drawn, from e^low to e^high.
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+    QTest::newRow("near 1") << -1e-6 << 1e-6;
+    QTest::newRow("about 1") << -0.7 << 0.7;
+    QTest::newRow("errors' ratios") << -14.0 << 14.0;
+    QTest::newRow("the whole range") << -11300.0 << 11300.0;
+}
+
+void TestFloat80::naturalLogIsWithinAFewUnits()
+{
+    QFETCH(double, low);
+    QFETCH(double, high);
+    mpfr_t x, exact;
+    mpfr_inits2(192, x, exact, static_cast<mpfr_ptr>(nullptr));
+    std::mt19937_64 engine(20'270'103);
+    long double worst = 0;
+    for (int i = 0; i < 20'000; ++i) {
+        const long double u = static_cast<long double>(engine() >> 11) / 0x1p53L;
+        const long double power = low + (high - low) * u;
+        // Every fourth a power of two, whose logarithm is all e ln 2.
+        const long double value =
+            i % 4 == 0 ? std::ldexp(1.0L, static_cast<int>(std::nearbyint(power / std::log(2.0L)))) : std::exp(power);
+        const long double computed = zorvek::detail::naturalLog(value);
+        mpfr_set_ld(x, value, MPFR_RNDN);
+        mpfr_log(exact, x, MPFR_RNDN);
+        mpfr_set_ld(x, computed, MPFR_RNDN);
+        mpfr_sub(x, x, exact, MPFR_RNDN);
+        const long double magnitude = std::fabs(mpfr_get_ld(exact, MPFR_RNDN));
+        if (magnitude == 0) {
+            QCOMPARE(computed, 0.0L);
+            continue;
+        }
+        // In units of the last place of the logarithm.
+        const long double off = std::fabs(mpfr_get_ld(x, MPFR_RNDN)) / std::ldexp(1.0L, std::ilogb(magnitude) - 63);
+        worst = std::max(worst, off);
+    }
+    mpfr_clears(x, exact, static_cast<mpfr_ptr>(nullptr));
+    QVERIFY2(worst <= 4, qPrintable(QString::number(static_cast<double>(worst))));
+}
+
+void TestFloat80::pairsAreExactWhereTheyClaimToBe()
+{
+    using zorvek::detail::ExtendedPair;
+    mpfr_t a, b, sum, pair;
+    mpfr_inits2(256, a, b, sum, pair, static_cast<mpfr_ptr>(nullptr));
+    std::mt19937_64 engine(20'270'104);
+    const auto draw = [&] {
+        const auto significand = static_cast<long double>(engine() >> 1);
+        return std::ldexp(engine() % 2 ? significand : -significand, static_cast<int>(engine() % 200) - 163);
+    };
+    const auto asMpfr = [](mpfr_t to, const ExtendedPair &x) {
+        mpfr_t low;
+        mpfr_init2(low, 256);
+        mpfr_set_ld(to, x.hi, MPFR_RNDN);
+        mpfr_set_ld(low, x.lo, MPFR_RNDN);
+        mpfr_add(to, to, low, MPFR_RNDN);
+        mpfr_clear(low);
+    };
+    for (int i = 0; i < 100'000; ++i) {
+        const long double x = draw(), y = draw();
+        mpfr_set_ld(a, x, MPFR_RNDN);
+        mpfr_set_ld(b, y, MPFR_RNDN);
+        // The sum and the product, each exactly.
+        mpfr_add(sum, a, b, MPFR_RNDN);
+        asMpfr(pair, zorvek::detail::twoSum(x, y));
+        QVERIFY(mpfr_equal_p(sum, pair));
+        mpfr_mul(sum, a, b, MPFR_RNDN);
+        asMpfr(pair, zorvek::detail::twoProduct(x, y));
+        QVERIFY(mpfr_equal_p(sum, pair));
+        // The product's nearest double, which rounding hi alone misses where
+        // hi lies half a unit of the double away.
+        const double nearest = mpfr_get_d(sum, MPFR_RNDN);
+        QCOMPARE(std::bit_cast<std::uint64_t>(zorvek::detail::nearestDouble(zorvek::detail::twoProduct(x, y))),
+                 std::bit_cast<std::uint64_t>(nearest));
+    }
+    // Half a unit above 1 in hi, and lo above it: the next double up.
+    const ExtendedPair tie{1.0L + 0x1p-53L, 0x1p-100L};
+    QCOMPARE(std::bit_cast<std::uint64_t>(zorvek::detail::nearestDouble(tie)),
+             std::bit_cast<std::uint64_t>(1 + 0x1p-52));
+    QCOMPARE(std::bit_cast<std::uint64_t>(zorvek::detail::nearestDouble({tie.hi, -tie.lo})),
+             std::bit_cast<std::uint64_t>(1.0));
+    mpfr_clears(a, b, sum, pair, static_cast<mpfr_ptr>(nullptr));
 }
 
 QTEST_APPLESS_MAIN(TestFloat80)

@@ -1,11 +1,13 @@
 #include "model/Analysis.h"
 #include "model/Errors.h"
 #include "model/ExactComparison.h"
+#include "model/LinearSteps.h"
 #include "model/MethodRun.h"
 #include "model/Methods.h"
 #include "model/Runs.h"
 #include "model/StepStudy.h"
 #include "model/Transient.h"
+#include "tests/HighPrecision.h"
 #include "tests/ModelCases.h"
 
 #include <QtTest>
@@ -257,6 +259,8 @@ private slots:
     void scalarEquationFollowsTheClosedForm();
     void samplesAgreeWithATextbookReplay_data();
     void samplesAgreeWithATextbookReplay();
+    void firstSampleIsTheMethodsOwnToItsRounding_data();
+    void firstSampleIsTheMethodsOwnToItsRounding();
     void implicitMethodsStayBoundedOnAStiffCircuit_data();
     void implicitMethodsStayBoundedOnAStiffCircuit();
     void ownerHoldsARunOfAnyMethod();
@@ -522,6 +526,94 @@ void TestMethods::samplesAgreeWithATextbookReplay()
         QVERIFY2(worst <= 1e-11L * largest[i],
                  qPrintable(
                      QStringLiteral("variable %1: off by %2 of %3").arg(i).arg(double(worst)).arg(double(largest[i]))));
+    }
+}
+
+void TestMethods::firstSampleIsTheMethodsOwnToItsRounding_data()
+{
+    QTest::addColumn<Changes>("changes");
+    QTest::addColumn<QString>("step"); // units of 1e-8 s
+    QTest::newRow("default circuit") << Changes{} << "1";
+    QTest::newRow("default circuit, coarse") << Changes{} << "10000";
+    // h b's terms cancel in S h b down to a small part of the largest.
+    QTest::newRow("fast coil beside a slow pair") << Changes{{int(Box::L6), "10"},
+                                                             {int(Box::R3), "0,01"},
+                                                             {int(Box::L7), "0,000001"},
+                                                             {int(Box::R6), "1000"},
+                                                             {int(Box::C2), "1000"}}
+                                                  << "1000000";
+    QTest::newRow("small capacitor") << Changes{{int(Box::C2), "0,001"}} << "10000";
+    QTest::newRow("fast coil, fast pair") << Changes{{int(Box::L7), "0,000001"}, {int(Box::C2), "0,5"}} << "100";
+    QTest::newRow("both sources against each other")
+        << Changes{{int(Box::E1), "-7,3"}, {int(Box::I8), "0,2"}, {int(Box::C2), "0,02"}} << "3000";
+}
+
+void TestMethods::firstSampleIsTheMethodsOwnToItsRounding()
+{
+    QFETCH(Changes, changes);
+    QFETCH(QString, step);
+    BoxTexts boxes = boxesWith(changes);
+    boxes[Box::Step] = step.toStdString();
+    const AnalysisInputs inputs = readAnalysisInputs(boxes);
+    const CircuitParams &c = inputs.circuit;
+    using reference::Big;
+    // h A and h b from the stored values, as the method's row forms its step.
+    const Big h(inputs.step), hL6 = h / Big(c.L6), hL7 = h / Big(c.L7), hC2 = h / Big(c.C2);
+    const reference::Matrix hA{
+        {{-(hL6 * Big(c.R3)), Big(), hL6}, {Big(), -(hL7 * Big(c.R6)), -hL7}, {-hC2, hC2, Big()}}};
+    const reference::Vector hb{Big(), hL7 * Big(c.E1), -(hC2 * Big(c.I8))};
+    const auto times = [&](const reference::Vector &x) {
+        reference::Vector product;
+        for (std::size_t i = 0; i < 3; ++i)
+            product[i] = (hA[i][0] * x[0] + hA[i][1] * x[1]) + hA[i][2] * x[2];
+        return product;
+    };
+    for (const MethodInfo &info : kMethods) {
+        // Euler's first sample is RunTransient's line by line.
+        if (info.method == Method::Euler)
+            continue;
+        reference::Vector expected = hb;
+        if (info.step.kind == StepForm::Kind::Taylor) {
+            for (int k = info.step.n; k >= 2; --k) {
+                const reference::Vector next = times(expected);
+                for (std::size_t i = 0; i < 3; ++i)
+                    expected[i] = hb[i] + next[i] / Big(k);
+            }
+        } else {
+            // (I - h A / n) c = h b by Cramer's rule.
+            reference::Matrix m;
+            for (std::size_t i = 0; i < 3; ++i)
+                for (std::size_t j = 0; j < 3; ++j)
+                    m[i][j] = Big(i == j ? 1.0 : 0.0) - hA[i][j] / Big(info.step.n);
+            const auto determinant = [](const reference::Matrix &a) {
+                return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+                       a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+                       a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+            };
+            const Big whole = determinant(m);
+            for (std::size_t column = 0; column < 3; ++column) {
+                reference::Matrix replaced = m;
+                for (std::size_t i = 0; i < 3; ++i)
+                    replaced[i][column] = hb[i];
+                expected[column] = determinant(replaced) / whole;
+            }
+        }
+        // The step's own constant part, and the first sample it makes.
+        const detail::LinearStep linear = detail::linearStep(info.method, c, inputs.step);
+        double x[3] = {0, 0, 0};
+        double first[3];
+        detail::followLinearSteps(linear, x, 1, &first[0], &first[1], &first[2]);
+        for (std::size_t i = 0; i < 3; ++i) {
+            // Within the rounding of its 64-bit value, 2^-53 of it.
+            const double off = std::fabs((Big(linear.c[i]) - expected[i]).toDouble());
+            const double bound = std::ldexp(std::fabs(expected[i].toDouble()), -53);
+            QVERIFY2(off <= bound, qPrintable(QStringLiteral("%1, c%2: %3, %4 units of its last place off")
+                                                  .arg(QString::fromUtf8(info.name))
+                                                  .arg(i)
+                                                  .arg(linear.c[i], 0, 'g', 17)
+                                                  .arg(off / reference::ulpOf(std::fabs(expected[i].toDouble())))));
+            QCOMPARE(std::bit_cast<std::uint64_t>(first[i]), std::bit_cast<std::uint64_t>(linear.c[i]));
+        }
     }
 }
 

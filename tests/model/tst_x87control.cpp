@@ -1,8 +1,17 @@
-// The x87 path under a control word that some library changed: a run
-// computes the samples of x87's default word, 64-bit significands rounded to
-// nearest with every exception masked, and the caller gets its own word and
-// flags back as they were.
+// The x87 path under a control word that some library changed: a run, and
+// everything else the model computes in extended precision, computes the
+// numbers of x87's default word, 64-bit significands rounded to nearest with
+// every exception masked, and the caller gets its own word and flags back as
+// they were.
+#include "model/Analysis.h"
+#include "model/AnalysisReport.h"
 #include "model/Errors.h"
+#include "model/ExactComparison.h"
+#include "model/ExactSeries.h"
+#include "model/MethodRun.h"
+#include "model/Methods.h"
+#include "model/NumberText.h"
+#include "model/StepStudy.h"
 #include "model/Transient.h"
 #include "tests/ModelCases.h"
 
@@ -14,7 +23,9 @@
 #include <cstdint>
 #include <cstring>
 #include <fpu_control.h>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace zorvek;
@@ -48,14 +59,14 @@ public:
 };
 
 // What a run stored, and its failure's message.
-struct Outcome {
+struct RunOutcome {
     std::string failure;
     SimulationState state;
 };
 
-Outcome runOf(const BoxTexts &boxes)
+RunOutcome runOf(const BoxTexts &boxes)
 {
-    Outcome outcome;
+    RunOutcome outcome;
     try {
         RunTransient(outcome.state, boxes);
     } catch (const Error &error) {
@@ -69,7 +80,7 @@ bool sameBits(const std::vector<double> &a, const std::vector<double> &b)
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
 }
 
-bool sameOutcome(const Outcome &a, const Outcome &b)
+bool sameOutcome(const RunOutcome &a, const RunOutcome &b)
 {
     return a.failure == b.failure && a.state.LastIndex == b.state.LastIndex &&
            a.state.TraceReady == b.state.TraceReady && sameBits(a.state.IL6, b.state.IL6) &&
@@ -101,17 +112,223 @@ std::vector<BoxTexts> runBoxes()
     return {BoxTexts(), cases::directedRunCases(20'250'301, 1).front().boxes, diverging};
 }
 
-} // namespace
+// What a computation gave, as bytes: its numbers and its failures' messages.
+class Bytes {
+public:
+    template <typename T>
+    Bytes &operator<<(const T &value)
+    {
+        m_bytes.append(reinterpret_cast<const char *>(&value), sizeof value);
+        return *this;
+    }
+    // The 80 bits of the value, not the padding of its slot.
+    Bytes &operator<<(long double value)
+    {
+        m_bytes.append(reinterpret_cast<const char *>(&value), 10);
+        return *this;
+    }
+    template <typename T, std::size_t N>
+    Bytes &operator<<(const T (&values)[N])
+    {
+        for (const T &value : values)
+            *this << value;
+        return *this;
+    }
+    template <typename T, std::size_t N>
+    Bytes &operator<<(const std::array<T, N> &values)
+    {
+        for (const T &value : values)
+            *this << value;
+        return *this;
+    }
+    Bytes &operator<<(const std::string &text)
+    {
+        m_bytes += text;
+        m_bytes += '\0';
+        return *this;
+    }
+    Bytes &operator<<(const std::vector<double> &values)
+    {
+        *this << values.size();
+        m_bytes.append(reinterpret_cast<const char *>(values.data()), values.size() * sizeof(double));
+        return *this;
+    }
+    Bytes &operator<<(const CircuitState &x) { return *this << x.IL6 << x.IL7 << x.UC2; }
+    template <typename T>
+    Bytes &operator<<(const std::optional<T> &value)
+    {
+        *this << value.has_value();
+        return value ? *this << *value : *this;
+    }
+    template <typename T>
+    Bytes &operator<<(const Outcome<T> &outcome)
+    {
+        return *this << outcome.value << outcome.reason;
+    }
+    const std::string &bytes() const { return m_bytes; }
 
-class TestX87Control : public QObject {
-    Q_OBJECT
-
-private slots:
-    void runsComputeUnderTheDefaultWord_data();
-    void runsComputeUnderTheDefaultWord();
+private:
+    std::string m_bytes;
 };
 
-void TestX87Control::runsComputeUnderTheDefaultWord_data()
+template <typename Call>
+std::string failureOf(Call &&call)
+{
+    try {
+        call();
+    } catch (const Error &error) {
+        return error.what();
+    }
+    return {};
+}
+
+// A short run of the default circuit, of 2,000 samples.
+BoxTexts shortRun()
+{
+    BoxTexts boxes;
+    boxes[Box::Step] = "5";
+    return boxes;
+}
+
+// Everything else the model computes in extended precision, each named.
+std::vector<std::pair<std::string, std::function<std::string()>>> computations()
+{
+    std::vector<std::pair<std::string, std::function<std::string()>>> all;
+    const BoxTexts directed = cases::directedRunCases(20'250'301, 1).front().boxes;
+    for (const MethodInfo &info : kMethods) {
+        for (const BoxTexts &boxes : {shortRun(), directed}) {
+            all.emplace_back(std::string(info.name) + " run", [boxes, method = info.method] {
+                Run run;
+                Bytes bytes;
+                bytes << failureOf([&] { runMethod(run, boxes, method); });
+                bytes << run.IL6 << run.IL7 << run.UC2 << run.LastIndex;
+                return bytes.bytes();
+            });
+        }
+    }
+    all.emplace_back("the step study", [] {
+        std::optional<StepStudy> study;
+        std::vector<Method> methods;
+        methods.reserve(kMethods.size());
+        for (const MethodInfo &info : kMethods)
+            methods.push_back(info.method);
+        BoxTexts boxes = shortRun();
+        boxes[Box::C2] = "50";
+        Bytes bytes;
+        bytes << failureOf([&] { study = studySteps(boxes, methods, {}, StudySteps{"5", "160"}); });
+        bytes << study.has_value();
+        if (study) {
+            bytes << study->scale;
+            for (const MethodStudy &entry : study->methods) {
+                bytes << entry.order.IL6 << entry.order.IL7 << entry.order.UC2;
+                for (const StudyRun &run : entry.runs)
+                    bytes << run.step << run.samples << run.stable << run.diverged << run.maxError;
+            }
+        }
+        return bytes.bytes();
+    });
+    all.emplace_back("the analysis", [] {
+        const AnalysisInputs inputs = readAnalysisInputs(shortRun());
+        const CircuitAnalysis a = analyseCircuit(inputs.circuit, inputs.step);
+        Bytes bytes;
+        bytes << inputs.step << inputs.analysisTime << inputs.samples;
+        if (a.modes)
+            for (const Mode &mode : *a.modes)
+                bytes << mode.re << mode.im << mode.timeConstant << mode.dampedFrequency << mode.dampedFrequencyHz;
+        bytes << a.steadyState << a.eulerStepLimit << a.stable;
+        if (a.stepLimits)
+            for (const StepLimit &limit : *a.stepLimits)
+                bytes << limit.step << limit.unbounded;
+        const Outcome<StateEquation> equation = stateEquation(inputs.circuit);
+        if (equation)
+            bytes << equation->A << equation->b;
+        return bytes.bytes();
+    });
+    all.emplace_back("the analysis's report", [] {
+        const AnalysisReport report = gatherAnalysis(shortRun());
+        Bytes bytes;
+        bytes << report.analysis.stable;
+        for (const ExactPoint &point : report.exact)
+            bytes << point.time << point.state;
+        return bytes.bytes();
+    });
+    all.emplace_back("the exact response", [] {
+        const CircuitParams circuit = readAnalysisInputs(shortRun()).circuit;
+        Bytes bytes;
+        for (const double time : {1e-7, 3e-4, 1e-2})
+            bytes << exactResponse(circuit, time);
+        const Outcome<ExactStep> step = exactStep(circuit, 5e-8);
+        if (step)
+            bytes << step->D << step->gamma << step->extendedD << step->extendedGamma;
+        bytes << exactResponseExtended(circuit, 1000, 5e-8);
+        return bytes.bytes();
+    });
+    all.emplace_back("the exact series", [] {
+        const Outcome<ExactSeries> series = exactSeries(readAnalysisInputs(shortRun()).circuit, 1e-2 / 517, 497);
+        Bytes bytes;
+        bytes << series.reason;
+        if (series)
+            bytes << series->IL6 << series->IL7 << series->UC2;
+        return bytes.bytes();
+    });
+    all.emplace_back("the comparisons", [] {
+        SimulationState run;
+        RunTransient(run, shortRun());
+        ExactCurve curve;
+        const Outcome<EulerErrors> errors = compareWithExact(run.circuit, run, &curve);
+        Bytes bytes;
+        bytes << errors.reason << curve.IL6 << curve.IL7 << curve.UC2;
+        if (errors)
+            bytes << errors->IL6.max << errors->IL6.at << errors->UC2.max << errors->UC2.at;
+        // Against backward Euler's run, whose errors are not 64-bit values.
+        const Run implicit = makeRun(shortRun(), Method::BackwardEuler);
+        Outcome<StreamedComparison> streamed = StreamedComparison::of(run.circuit, run.IntegrationStep, true);
+        bytes << streamed.value.has_value();
+        if (streamed) {
+            bytes << streamed.value->measure(implicit.sampleCount(), implicit.IL6.data(), implicit.IL7.data(),
+                                             implicit.UC2.data());
+            bytes << streamed->largestErrors() << streamed->largestMagnitudes();
+        }
+        // Against a run that stays at zero, whose errors are the exact
+        // response itself, to the last bit of extended precision.
+        const std::vector<double> zeros(run.sampleCount());
+        Outcome<StreamedComparison> againstZero = StreamedComparison::of(run.circuit, run.IntegrationStep);
+        if (againstZero) {
+            bytes << againstZero.value->measure(zeros.size(), zeros.data(), zeros.data(), zeros.data());
+            bytes << againstZero->largestErrors();
+        }
+        return bytes.bytes();
+    });
+    all.emplace_back("the step/time rule", [] {
+        Bytes bytes;
+        for (const auto &texts : {std::pair{"1,0000000000000000001", "1,0000000000000000002"},
+                                  std::pair{"0,30000000000000000004", "0,3"}, std::pair{"abc", "1"}})
+            bytes << failureOf([&] { bytes << stepTimeRule(texts.first, texts.second, ","); });
+        return bytes.bytes();
+    });
+    all.emplace_back("the number reader", [] {
+        Bytes bytes;
+        for (const char *text : {"0,1", "1,0000000000000000001", "2,5E-4940", "1E4933", "33,33"}) {
+            bytes << failureOf([&] { bytes << readNumber(text, ","); });
+            BoxTexts boxes;
+            boxes[Box::C2] = text;
+            bytes << failureOf([&] { bytes << readStoredValue(boxes, Box::C2); });
+            bytes << failureOf([&] {
+                const CircuitParams c = readCircuitParams(boxes);
+                bytes << c.C2 << c.L6 << c.R3;
+            });
+        }
+        for (const auto &timeAndStep : {std::pair{1e-3, 3e-9}, std::pair{0.0, 0.0}, std::pair{1.0, 1e-300}})
+            bytes << failureOf([&] { bytes << sampleCount(timeAndStep.first, timeAndStep.second); });
+        bytes << unitFactor(Box::C2) << unitFactor(Box::Step);
+        return bytes.bytes();
+    });
+    return all;
+}
+
+// The control words a library might leave, and whether each changes what the
+// x87 unit computes.
+void addControlWords()
 {
     QTest::addColumn<int>("word");
     QTest::addColumn<bool>("changesArithmetic");
@@ -129,12 +346,26 @@ void TestX87Control::runsComputeUnderTheDefaultWord_data()
         << static_cast<int>(_FPU_DEFAULT & ~(_FPU_MASK_IM | _FPU_MASK_ZM | _FPU_MASK_OM)) << false;
 }
 
+} // namespace
+
+class TestX87Control : public QObject {
+    Q_OBJECT
+
+private slots:
+    void runsComputeUnderTheDefaultWord_data();
+    void runsComputeUnderTheDefaultWord();
+    void everyComputationIsUnderTheDefaultWord_data();
+    void everyComputationIsUnderTheDefaultWord();
+};
+
+void TestX87Control::runsComputeUnderTheDefaultWord_data() { addControlWords(); }
+
 void TestX87Control::runsComputeUnderTheDefaultWord()
 {
     QFETCH(int, word);
     QFETCH(bool, changesArithmetic);
 
-    std::vector<Outcome> expected;
+    std::vector<RunOutcome> expected;
     for (const BoxTexts &boxes : runBoxes())
         expected.push_back(runOf(boxes));
     QCOMPARE(expected.back().failure, std::string("Floating point overflow"));
@@ -147,13 +378,40 @@ void TestX87Control::runsComputeUnderTheDefaultWord()
     const std::vector<BoxTexts> boxes = runBoxes();
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         std::feclearexcept(FE_ALL_EXCEPT);
-        const Outcome outcome = runOf(boxes[i]);
+        const RunOutcome outcome = runOf(boxes[i]);
         const int flags = std::fetestexcept(FE_ALL_EXCEPT);
         QVERIFY2(sameOutcome(outcome, expected[i]),
                  qPrintable(QString::number(i) + ": " + QString::fromStdString(outcome.failure)));
         // The caller's word is back, and the run raised no flag of its own.
         QCOMPARE(controlWord(), changed);
         QCOMPARE(flags, 0);
+    }
+}
+
+void TestX87Control::everyComputationIsUnderTheDefaultWord_data() { addControlWords(); }
+
+void TestX87Control::everyComputationIsUnderTheDefaultWord()
+{
+    QFETCH(int, word);
+    QFETCH(bool, changesArithmetic);
+
+    const auto all = computations();
+    std::vector<std::string> expected;
+    expected.reserve(all.size());
+    for (const auto &computation : all)
+        expected.push_back(computation.second());
+    const std::array<std::uint64_t, 2> defaultProbe = probe();
+
+    const auto changed = static_cast<fpu_control_t>(word);
+    const ChangedControlWord scope(changed);
+    QCOMPARE(probe() != defaultProbe, changesArithmetic);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        std::feclearexcept(FE_ALL_EXCEPT);
+        const std::string outcome = all[i].second();
+        const int flags = std::fetestexcept(FE_ALL_EXCEPT);
+        QVERIFY2(outcome == expected[i], all[i].first.c_str());
+        QCOMPARE(controlWord(), changed);
+        QVERIFY2(flags == 0, all[i].first.c_str());
     }
 }
 
