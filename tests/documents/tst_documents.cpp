@@ -4,6 +4,7 @@
 #include "documents/BoxValues.h"
 #include "documents/DocumentError.h"
 #include "documents/RecentFiles.h"
+#include "documents/SpreadsheetText.h"
 #include "documents/ValuesFile.h"
 #include "documents/VariantsTable.h"
 #include "files/SaveFile.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -95,6 +97,7 @@ class TestDocuments : public QObject {
     Q_OBJECT
 
 private slots:
+    void windows1251AsIconvReadsIt();
     void valuesFileRoundTrip_data();
     void valuesFileRoundTrip();
     void valuesFileIsJsonInListingOrder();
@@ -705,6 +708,32 @@ void TestDocuments::quotedTextIsCut()
     QFETCH(QString, text);
     QFETCH(QString, quoted);
     QCOMPARE(quotedText(text), quoted);
+}
+
+// Every byte above ASCII as the system's iconv reads Windows-1251, but 0x98,
+// which the code page leaves unassigned.
+void TestDocuments::windows1251AsIconvReadsIt()
+{
+    QByteArray bytes;
+    for (int byte = 0x80; byte <= 0xFF; ++byte)
+        if (byte != 0x98)
+            bytes += static_cast<char>(byte);
+    QProcess iconv;
+    iconv.start(QStringLiteral("iconv"),
+                {QStringLiteral("-f"), QStringLiteral("CP1251"), QStringLiteral("-t"), QStringLiteral("UTF-8")});
+    QVERIFY(iconv.waitForStarted());
+    iconv.write(bytes);
+    iconv.closeWriteChannel();
+    QVERIFY(iconv.waitForFinished());
+    QCOMPARE(iconv.exitCode(), 0);
+    const QString expected = QString::fromUtf8(iconv.readAllStandardOutput());
+    const QString decoded = decodeSpreadsheetText(bytes);
+    QCOMPARE(decoded.size(), expected.size());
+    for (qsizetype i = 0; i < decoded.size(); ++i)
+        QVERIFY2(decoded[i] == expected[i], qPrintable(QStringLiteral("byte 0x%1: U+%2, iconv U+%3")
+                                                           .arg(static_cast<unsigned char>(bytes[i]), 2, 16)
+                                                           .arg(decoded[i].unicode(), 4, 16, QLatin1Char('0'))
+                                                           .arg(expected[i].unicode(), 4, 16, QLatin1Char('0'))));
 }
 
 QTEST_GUILESS_MAIN(TestDocuments)
