@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -179,7 +180,12 @@ QByteArray contentOf(const QString &path)
     }
     QProcess text;
     text.start(QStringLiteral(ZORVEK_PDFTOTEXT), {QStringLiteral("-raw"), path, QStringLiteral("-")});
-    return text.waitForFinished(60000) && text.exitCode() == 0 ? text.readAllStandardOutput() : QByteArray();
+    if (!text.waitForFinished(60000) || text.exitCode() != 0)
+        return {};
+    // The protocol says when it was made, to the minute, which a slow run passes.
+    QString shown = QString::fromUtf8(text.readAllStandardOutput());
+    shown.remove(QRegularExpression(QStringLiteral("\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d")));
+    return shown.toUtf8();
 }
 
 } // namespace
