@@ -193,12 +193,6 @@ void Study::ladderNow(std::span<const Method> methods)
     m_ladderState = LadderState::Done;
 }
 
-void Study::wait()
-{
-    m_runJobs.wait();
-    m_ladderJobs.wait();
-}
-
 void Study::readRegion()
 {
     m_eigenvalues.clear();

@@ -80,7 +80,6 @@ public:
     void computeLadder();
     void cancelLadder();
     LadderState ladderState() const { return m_ladderState; }
-    bool ladderComputing() const { return m_ladderJobs.busy(); }
     // The runs done and all the study's runs, once the first is done.
     std::size_t ladderRunsDone() const { return m_ladderDone; }
     std::size_t ladderRunsTotal() const { return m_ladderTotal; }
@@ -105,8 +104,6 @@ public:
 
     // A run or the study is being made.
     bool computing() const { return m_runJobs.busy() || m_ladderJobs.busy(); }
-    // Until nothing is being made, delivering as it goes.
-    void wait();
 
 signals:
     // The present run arrived or failed.
