@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cfenv>
+#include <cstdint>
 
 // The x87 control word a run of the x87 path computes under. Internal to
 // model/. Where extended precision is the software path's, nothing is set.
@@ -21,6 +22,9 @@ public:
 
 private:
     std::fenv_t m_caller{};
+    std::uint16_t m_x87Flags = 0;
+    unsigned m_sseCaller = 0;
+    bool m_savedEnvironment = false;
 };
 
 } // namespace zorvek::detail

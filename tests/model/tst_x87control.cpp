@@ -27,6 +27,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include <xmmintrin.h>
 
 using namespace zorvek;
 
@@ -39,20 +40,29 @@ fpu_control_t controlWord()
     return word;
 }
 
-// The word for a scope, as a library would leave it; then the default again,
-// its flags cleared first so that no unmasked one is left pending.
+// SSE's control and status register as the C library starts it.
+constexpr unsigned kSseDefault = 0x1f80;
+
+// SSE's register without its six flags, which fetestexcept reports.
+unsigned sseControl() { return _mm_getcsr() & ~0x3fU; }
+
+// The x87 word and SSE's register for a scope, as a library would leave them;
+// then the defaults again, the flags cleared first so that no unmasked one is
+// left pending.
 class ChangedControlWord {
 public:
-    explicit ChangedControlWord(fpu_control_t word)
+    ChangedControlWord(fpu_control_t word, unsigned sse)
     {
         std::feclearexcept(FE_ALL_EXCEPT);
         _FPU_SETCW(word);
+        _mm_setcsr(sse);
     }
     ~ChangedControlWord()
     {
         std::feclearexcept(FE_ALL_EXCEPT);
         const fpu_control_t word = _FPU_DEFAULT;
         _FPU_SETCW(word);
+        _mm_setcsr(kSseDefault);
     }
     ChangedControlWord(const ChangedControlWord &) = delete;
     ChangedControlWord &operator=(const ChangedControlWord &) = delete;
@@ -87,19 +97,32 @@ bool sameOutcome(const RunOutcome &a, const RunOutcome &b)
            sameBits(a.state.IL7, b.state.IL7) && sameBits(a.state.UC2, b.state.UC2);
 }
 
-// Two quotients that round to nearest upward, 1/3, and downward, 1/7: any
-// other precision or rounding gives other bits for one of them.
-std::array<std::uint64_t, 2> probe()
+// Two quotients that round to nearest upward, 1/3, and downward, 1/7, in
+// extended precision and in double, and a double below the normal range: any
+// other precision, rounding or flushing gives other bits for one of them.
+std::array<std::uint64_t, 5> probe()
 {
     volatile long double one = 1;
     volatile long double three = 3;
     volatile long double seven = 7;
     const long double third = one / three;
     const long double seventh = one / seven;
-    std::uint64_t bits[2];
+    volatile double oneDouble = 1;
+    volatile double threeDouble = 3;
+    volatile double sevenDouble = 7;
+    volatile double smallest = 1e-300;
+    volatile double tiny = 1e-10;
+    volatile double large = 1e10;
+    const double thirdDouble = oneDouble / threeDouble;
+    const double seventhDouble = oneDouble / sevenDouble;
+    const double subnormal = smallest * tiny * large;
+    std::array<std::uint64_t, 5> bits{};
     std::memcpy(&bits[0], &third, sizeof bits[0]);
     std::memcpy(&bits[1], &seventh, sizeof bits[1]);
-    return {bits[0], bits[1]};
+    std::memcpy(&bits[2], &thirdDouble, sizeof bits[2]);
+    std::memcpy(&bits[3], &seventhDouble, sizeof bits[3]);
+    std::memcpy(&bits[4], &subnormal, sizeof bits[4]);
+    return bits;
 }
 
 // The default run, a directed run whose every rounding shows, and a run that
@@ -331,19 +354,26 @@ std::vector<std::pair<std::string, std::function<std::string()>>> computations()
 void addControlWords()
 {
     QTest::addColumn<int>("word");
+    QTest::addColumn<int>("sse");
     QTest::addColumn<bool>("changesArithmetic");
 
     const auto precision = [](fpu_control_t bits) { return static_cast<int>((_FPU_DEFAULT & ~0x300) | bits); };
     const auto rounding = [](fpu_control_t bits) { return static_cast<int>(_FPU_DEFAULT | bits); };
-    QTest::newRow("the default word") << static_cast<int>(_FPU_DEFAULT) << false;
-    QTest::newRow("53-bit significands") << precision(_FPU_DOUBLE) << true;
-    QTest::newRow("24-bit significands") << precision(_FPU_SINGLE) << true;
-    QTest::newRow("rounding up") << rounding(_FPU_RC_UP) << true;
-    QTest::newRow("rounding down") << rounding(_FPU_RC_DOWN) << true;
-    QTest::newRow("rounding toward zero") << rounding(_FPU_RC_ZERO) << true;
+    const auto defaultWord = static_cast<int>(_FPU_DEFAULT);
+    const auto defaultSse = static_cast<int>(kSseDefault);
+    QTest::newRow("the default words") << defaultWord << defaultSse << false;
+    QTest::newRow("53-bit significands") << precision(_FPU_DOUBLE) << defaultSse << true;
+    QTest::newRow("24-bit significands") << precision(_FPU_SINGLE) << defaultSse << true;
+    QTest::newRow("rounding up") << rounding(_FPU_RC_UP) << defaultSse << true;
+    QTest::newRow("rounding down") << rounding(_FPU_RC_DOWN) << defaultSse << true;
+    QTest::newRow("rounding toward zero") << rounding(_FPU_RC_ZERO) << defaultSse << true;
     // A diverging run would trap instead of failing with its message.
     QTest::newRow("invalid, zero division and overflow unmasked")
-        << static_cast<int>(_FPU_DEFAULT & ~(_FPU_MASK_IM | _FPU_MASK_ZM | _FPU_MASK_OM)) << false;
+        << static_cast<int>(_FPU_DEFAULT & ~(_FPU_MASK_IM | _FPU_MASK_ZM | _FPU_MASK_OM)) << defaultSse << false;
+    // The doubles between the extended steps, as a library built for speed
+    // or for intervals leaves SSE.
+    QTest::newRow("SSE rounding up") << defaultWord << static_cast<int>(kSseDefault | 0x4000) << true;
+    QTest::newRow("SSE flushing to zero") << defaultWord << static_cast<int>(kSseDefault | 0x8040) << true;
 }
 
 } // namespace
@@ -356,6 +386,8 @@ private slots:
     void runsComputeUnderTheDefaultWord();
     void everyComputationIsUnderTheDefaultWord_data();
     void everyComputationIsUnderTheDefaultWord();
+    void aCallersFlagsComeBackAsTheyWere_data();
+    void aCallersFlagsComeBackAsTheyWere();
 };
 
 void TestX87Control::runsComputeUnderTheDefaultWord_data() { addControlWords(); }
@@ -363,17 +395,18 @@ void TestX87Control::runsComputeUnderTheDefaultWord_data() { addControlWords(); 
 void TestX87Control::runsComputeUnderTheDefaultWord()
 {
     QFETCH(int, word);
+    QFETCH(int, sse);
     QFETCH(bool, changesArithmetic);
 
     std::vector<RunOutcome> expected;
     for (const BoxTexts &boxes : runBoxes())
         expected.push_back(runOf(boxes));
     QCOMPARE(expected.back().failure, std::string("Floating point overflow"));
-    const std::array<std::uint64_t, 2> defaultProbe = probe();
+    const std::array<std::uint64_t, 5> defaultProbe = probe();
 
     const auto changed = static_cast<fpu_control_t>(word);
-    const ChangedControlWord scope(changed);
-    // The word is in force where the test computes.
+    const ChangedControlWord scope(changed, static_cast<unsigned>(sse));
+    // The words are in force where the test computes.
     QCOMPARE(probe() != defaultProbe, changesArithmetic);
     const std::vector<BoxTexts> boxes = runBoxes();
     for (std::size_t i = 0; i < boxes.size(); ++i) {
@@ -382,8 +415,9 @@ void TestX87Control::runsComputeUnderTheDefaultWord()
         const int flags = std::fetestexcept(FE_ALL_EXCEPT);
         QVERIFY2(sameOutcome(outcome, expected[i]),
                  qPrintable(QString::number(i) + ": " + QString::fromStdString(outcome.failure)));
-        // The caller's word is back, and the run raised no flag of its own.
+        // The caller's words are back, and the run raised no flag of its own.
         QCOMPARE(controlWord(), changed);
+        QCOMPARE(sseControl(), static_cast<unsigned>(sse));
         QCOMPARE(flags, 0);
     }
 }
@@ -393,6 +427,7 @@ void TestX87Control::everyComputationIsUnderTheDefaultWord_data() { addControlWo
 void TestX87Control::everyComputationIsUnderTheDefaultWord()
 {
     QFETCH(int, word);
+    QFETCH(int, sse);
     QFETCH(bool, changesArithmetic);
 
     const auto all = computations();
@@ -400,10 +435,10 @@ void TestX87Control::everyComputationIsUnderTheDefaultWord()
     expected.reserve(all.size());
     for (const auto &computation : all)
         expected.push_back(computation.second());
-    const std::array<std::uint64_t, 2> defaultProbe = probe();
+    const std::array<std::uint64_t, 5> defaultProbe = probe();
 
     const auto changed = static_cast<fpu_control_t>(word);
-    const ChangedControlWord scope(changed);
+    const ChangedControlWord scope(changed, static_cast<unsigned>(sse));
     QCOMPARE(probe() != defaultProbe, changesArithmetic);
     for (std::size_t i = 0; i < all.size(); ++i) {
         std::feclearexcept(FE_ALL_EXCEPT);
@@ -411,7 +446,31 @@ void TestX87Control::everyComputationIsUnderTheDefaultWord()
         const int flags = std::fetestexcept(FE_ALL_EXCEPT);
         QVERIFY2(outcome == expected[i], all[i].first.c_str());
         QCOMPARE(controlWord(), changed);
+        QCOMPARE(sseControl(), static_cast<unsigned>(sse));
         QVERIFY2(flags == 0, all[i].first.c_str());
+    }
+}
+
+void TestX87Control::aCallersFlagsComeBackAsTheyWere_data()
+{
+    QTest::addColumn<int>("raised");
+    QTest::newRow("none") << 0;
+    QTest::newRow("inexact") << FE_INEXACT;
+    QTest::newRow("zero division and underflow") << (FE_DIVBYZERO | FE_UNDERFLOW);
+}
+
+// Whatever the flags were when a computation began, they are so after it:
+// neither cleared nor joined by the computation's own.
+void TestX87Control::aCallersFlagsComeBackAsTheyWere()
+{
+    QFETCH(int, raised);
+    for (const auto &computation : computations()) {
+        std::feclearexcept(FE_ALL_EXCEPT);
+        std::feraiseexcept(raised);
+        computation.second();
+        const int flags = std::fetestexcept(FE_ALL_EXCEPT);
+        std::feclearexcept(FE_ALL_EXCEPT);
+        QVERIFY2(flags == raised, computation.first.c_str());
     }
 }
 
