@@ -5,6 +5,7 @@
 #include "model/MethodRun.h"
 #include "model/Methods.h"
 #include "model/Runs.h"
+#include "model/Signals.h"
 #include "model/StepStudy.h"
 #include "model/Transient.h"
 #include "tests/HighPrecision.h"
@@ -271,6 +272,8 @@ private slots:
     void studyErrorsAgreeWithATextbookReplay();
     void studyReportsProgressAndCancels();
     void ladderEndsAtTenSamples();
+    void ordersComeFromRunsWithinOnePercentOfTheScale_data();
+    void ordersComeFromRunsWithinOnePercentOfTheScale();
     void studyFailsAsTheRunAtTheBoxStep();
 };
 
@@ -865,6 +868,50 @@ void TestMethods::ladderEndsAtTenSamples()
         QCOMPARE(method.runs.size(), std::size_t{7});
         QCOMPARE(method.runs.front().samples, 640);
         QCOMPARE(method.runs.back().samples, 10);
+    }
+}
+
+void TestMethods::ordersComeFromRunsWithinOnePercentOfTheScale_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("ordered");
+    // Euler's errors on the default circuit: 0.13-0.7 % of each variable's
+    // scale from 50 to 200 × 10⁻⁸ s, 1.3-6 % from 500 to 2000, where the
+    // slopes still agree within 0.1 but the runs are not yet asymptotic.
+    QTest::newRow("0.1 % to 0.7 %") << "50"
+                                    << "200" << true;
+    QTest::newRow("1 % to 6 %") << "500"
+                                << "2000" << false;
+}
+
+void TestMethods::ordersComeFromRunsWithinOnePercentOfTheScale()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(bool, ordered);
+    const std::array euler{Method::Euler};
+    const std::optional<StepStudy> study =
+        studySteps(BoxTexts(), euler, {}, StudySteps{from.toStdString(), to.toStdString()});
+    QVERIFY(study && study->scale);
+    const MethodStudy &method = study->methods.front();
+    QCOMPARE(method.runs.size(), std::size_t{3});
+    for (const SignalInfo &signal : kSignals) {
+        const OrderFit &fit = method.fit[static_cast<std::size_t>(signal.signal)];
+        const std::optional<double> order = signalOf(method.order, signal.signal);
+        const double scale = signalOf(*study->scale, signal.signal);
+        for (const StudyRun &run : method.runs) {
+            const double part = signalOf(*run.maxError, signal.signal) / scale;
+            QVERIFY2(ordered ? part < 0.01 : part > 0.01, signal.name.data());
+        }
+        if (ordered) {
+            QVERIFY2(order && std::fabs(*order - 1) < 0.15, signal.name.data());
+            QCOMPARE(fit.runs, (std::vector<std::size_t>{0, 1, 2}));
+        } else {
+            QVERIFY2(!order, signal.name.data());
+            QCOMPARE(fit.gap, OrderGap::TooFewRuns);
+            QVERIFY(fit.runs.empty());
+        }
     }
 }
 
