@@ -2,6 +2,7 @@
 // its thread does not answer, from the run's start until the run is shown
 // and the one it replaced is gone, against a frame of 16 ms.
 
+#include "model/Runs.h"
 #include "study/Study.h"
 #include "studywindow/StudyWindow.h"
 
@@ -45,7 +46,8 @@ int main(int argc, char **argv)
     owner.resize(400, 300);
     owner.show();
     Study study;
-    StudyWindow window(&owner, nullptr, study);
+    Runs runs;
+    StudyWindow window(&owner, nullptr, study, runs);
 
     // A circuit whose modes decay backward in time, over 20 ms at 1 × 10⁻⁸ s.
     BoxTexts boxes;

@@ -5,7 +5,7 @@ include_guard(GLOBAL)
 
 set(ZORVEK_FOLDERS
   model jobs study texts files documents scope plots assets exports
-  widgets oscilloscope analysiswindow studywindow protocol mainwindow cli app)
+  widgets oscilloscope analysisview studywindow protocol mainwindow cli app)
 # Folders of sources that are no library of the program's own.
 set(ZORVEK_OTHER_SOURCE_FOLDERS bench tests)
 

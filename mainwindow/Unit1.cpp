@@ -1,6 +1,5 @@
 #include "mainwindow/Unit1.h"
 
-#include "analysiswindow/AnalysisWindow.h"
 #include "assets/Assets.h"
 #include "documents/BoxValues.h"
 #include "mainwindow/DocumentActions.h"
@@ -462,7 +461,6 @@ void TForm1::stepTimeRule()
             Edit1->setText(QString::fromStdString(*replacement));
         DrawGraticule(scopeInputs());
     });
-    refreshAnalysis();
     refreshStudy();
 }
 
@@ -472,7 +470,6 @@ void TForm1::parameterBoxChange()
         m_runs.state().TraceReady = false;
         DrawGraticule(scopeInputs());
     });
-    refreshAnalysis();
     refreshStudy();
 }
 
@@ -502,28 +499,21 @@ void TForm1::connectOscilloscope(TForm3 *scope)
     connect(scope, &TForm3::studyRequested, this, &TForm1::showStudy);
 }
 
-zorvek::AnalysisWindow *TForm1::analysisWindow()
-{
-    if (!m_analysisWindow)
-        m_analysisWindow = new zorvek::AnalysisWindow(this, m_runs, Form3);
-    return m_analysisWindow;
-}
-
 void TForm1::showAnalysis()
 {
-    guarded([this] { analysisWindow()->showFor(*this); });
+    guarded([this] { studyWindow()->showAnalysisFor(*this); });
 }
 
 void TForm1::refreshAnalysis()
 {
-    if (m_analysisWindow)
-        guarded([this] { m_analysisWindow->refresh(*this); });
+    if (m_studyWindow)
+        guarded([this] { m_studyWindow->refreshAnalysis(*this); });
 }
 
 zorvek::StudyWindow *TForm1::studyWindow()
 {
     if (!m_studyWindow) {
-        m_studyWindow = new zorvek::StudyWindow(this, Form3, m_study);
+        m_studyWindow = new zorvek::StudyWindow(this, Form3, m_study, m_runs);
         // The window's step goes into the step box, as if typed there.
         connect(m_studyWindow, &zorvek::StudyWindow::stepApplied, Edit1, &QLineEdit::setText);
     }

@@ -33,7 +33,6 @@
 #include <QWidget>
 
 namespace zorvek {
-class AnalysisWindow;
 class DocumentActions;
 class Runs;
 class Study;
@@ -75,7 +74,6 @@ public:
     // The schematic's context menu, and the analysis and study windows it
     // opens, each made when first asked for.
     QMenu *schematicMenu() const { return m_schematicMenu; }
-    zorvek::AnalysisWindow *analysisWindow();
     zorvek::StudyWindow *studyWindow();
 
     // The menu's values files, variants and protocol.
@@ -149,7 +147,6 @@ private:
     zorvek::Study &m_study;
     zorvek::FramePlacement *m_placement;
     QMenu *m_schematicMenu = nullptr;
-    zorvek::AnalysisWindow *m_analysisWindow = nullptr;
     zorvek::DocumentActions *m_documents = nullptr;
     zorvek::StudyWindow *m_studyWindow = nullptr;
 };

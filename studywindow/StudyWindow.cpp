@@ -1,5 +1,6 @@
 #include "studywindow/StudyWindow.h"
 
+#include "analysisview/AnalysisView.h"
 #include "exports/PictureFile.h"
 #include "files/SaveFile.h"
 #include "model/CircuitParams.h"
@@ -40,6 +41,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <charconv>
@@ -49,9 +51,8 @@ namespace zorvek {
 namespace {
 
 constexpr QSize kSize(980, 680);
-constexpr QSize kMinimumSize(480, 340);
 // The controls beside each plot, at most.
-constexpr int kControlsWidth = 210;
+constexpr int kControlsWidth = 196;
 // Typing pauses this long before the views follow the boxes.
 constexpr int kFollowDelayMs = 150;
 // The step slider: a hundredth of the box's step to a hundred times it, in
@@ -91,6 +92,16 @@ QScrollArea *controlsPane(QWidget *parent, QWidget *controls)
     scroll->setMinimumWidth(std::min(controls->sizeHint().width(), kControlsWidth) + 16);
     scroll->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     return scroll;
+}
+
+// A view's controls and plot side by side, close to the tab's frame: on a
+// small screen every pixel goes to the plot.
+QHBoxLayout *pageLayout(QWidget *page)
+{
+    auto *layout = new QHBoxLayout(page);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(6);
+    return layout;
 }
 
 QGroupBox *group(QWidget *parent, const QString &title, const std::vector<QCheckBox *> &boxes)
@@ -150,23 +161,21 @@ QString boxNumberText(double value, std::string_view decimalSeparator)
     return QString::fromStdString(written);
 }
 
-StudyWindow::StudyWindow(QWidget *owner, const QWidget *oscilloscope, Study &study)
-    : QWidget(owner, Qt::Window), m_study(study), m_boxes(study.boxes()), m_following(new QTimer(this)),
+StudyWindow::StudyWindow(QWidget *owner, const QWidget *oscilloscope, Study &study, Runs &runs)
+    : QWidget(owner, Qt::Window), m_study(study), m_runs(runs), m_boxes(study.boxes()), m_following(new QTimer(this)),
       m_placement(
           new FramePlacement(this,
-                             [owner, oscilloscope](QMargins margins) {
+                             [this, owner, oscilloscope](QMargins margins) {
                                  const std::optional<QRect> scope = oscilloscope && oscilloscope->isVisible()
                                                                         ? std::optional(oscilloscope->frameGeometry())
                                                                         : std::nullopt;
                                  return studyWindowFrame(owner->screen()->availableGeometry(), owner->frameGeometry(),
-                                                         scope, kSize.grownBy(margins), kMinimumSize.grownBy(margins));
+                                                         scope, kSize.grownBy(margins), minimumSize().grownBy(margins));
                              })),
       m_views(new QTabWidget(this))
 {
     setObjectName(QStringLiteral("StudyWindow"));
     setWindowTitle(QStringLiteral("Исследование"));
-    resize(kSize);
-    setMinimumSize(kMinimumSize);
     m_following->setSingleShot(true);
     m_following->setInterval(kFollowDelayMs);
     connect(m_following, &QTimer::timeout, this, [this] { guarded([this] { follow(); }); });
@@ -175,18 +184,18 @@ StudyWindow::StudyWindow(QWidget *owner, const QWidget *oscilloscope, Study &stu
     createResponseView();
     createErrorView();
     createRegionView();
+    createAnalysisView();
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
     layout->addWidget(m_views);
     createButtons();
     describe(m_views, QStringLiteral("Виды исследования"),
-             QStringLiteral("Отклик, ошибка от шага и область устойчивости"));
-    connect(m_views, &QTabWidget::currentChanged, this, [this] {
-        guarded([this] {
-            computeLadderIfStale();
-            redraw();
-        });
-    });
+             QStringLiteral("Отклик, ошибка от шага, область устойчивости и анализ цепи"));
+    connect(m_views, &QTabWidget::currentChanged, this, [this] { guarded([this] { tabChanged(); }); });
+    // As small as its plots and controls allow, and no smaller.
+    setMinimumSize(minimumSizeHint());
+    resize(kSize.expandedTo(minimumSize()));
     connect(&m_study, &Study::runChanged, this, [this] { guarded([this] { presentRunChanged(); }); });
     connect(&m_study, &Study::heldChanged, this, [this] { guarded([this] { heldRunsChanged(); }); });
     connect(&m_study, &Study::ladderChanged, this, [this] { guarded([this] { ladderChanged(); }); });
@@ -242,10 +251,11 @@ void StudyWindow::createResponseView()
                       m_cursors, m_runProgress, m_fit, m_hold, heldLabel, m_heldList, m_remove});
     m_plots[0] = new PlotView(page);
     m_plots[0]->setObjectName(QStringLiteral("ResponsePlot"));
+    m_plots[0]->setMinimumSize(kPlotMinimum);
     describe(m_plots[0], QStringLiteral("График отклика"),
              QStringLiteral("Текущий расчёт, запомненные расчёты и точное решение. Колесо мыши масштабирует, "
                             "рамка левой кнопкой увеличивает, правая или средняя кнопка сдвигает"));
-    auto *layout = new QHBoxLayout(page);
+    auto *layout = pageLayout(page);
     layout->addWidget(controlsPane(page, controls));
     layout->addWidget(m_plots[0], 1);
     m_views->addTab(page, QStringLiteral("Отклик"));
@@ -315,12 +325,15 @@ void StudyWindow::createErrorView()
              QStringLiteral("Наименьший шаг исследования в единицах поля шага; пусто — подобрать самому"));
     describe(m_stepsTo, QStringLiteral("Наибольший шаг"),
              QStringLiteral("Наибольший шаг исследования в единицах поля шага; пусто — подобрать самому"));
+    auto *copyButton = button(page, QStringLiteral("Копировать &таблицу"),
+                              QStringLiteral("Скопировать таблицу погрешностей в буфер обмена"));
     QWidget *controls = column(page, {group(page, QStringLiteral("Методы"), methods),
                                       group(page, QStringLiteral("Переменные"), signalChecks), steps, m_studyProgress,
-                                      m_cancelStudy, m_restartStudy, fitButton});
+                                      m_cancelStudy, m_restartStudy, fitButton, copyButton});
 
     m_plots[1] = new PlotView(page);
     m_plots[1]->setObjectName(QStringLiteral("ErrorPlot"));
+    m_plots[1]->setMinimumSize(kPlotMinimum);
     describe(m_plots[1], QStringLiteral("График ошибки от шага"),
              QStringLiteral("Наибольшая погрешность каждого метода в зависимости от шага, в логарифмическом масштабе"));
     m_table = new QTableWidget(page);
@@ -333,21 +346,14 @@ void StudyWindow::createErrorView()
     copyTable->setShortcutContext(Qt::WidgetShortcut);
     m_table->addAction(copyTable);
     connect(copyTable, &QAction::triggered, this, [this] { guarded([this] { this->copyTable(); }); });
-    auto *copyButton = button(page, QStringLiteral("Копировать &таблицу"),
-                              QStringLiteral("Скопировать таблицу погрешностей в буфер обмена"));
     connect(copyButton, &QPushButton::clicked, this, [this] { guarded([this] { this->copyTable(); }); });
-    auto *tableHolder = new QWidget(page);
-    auto *tableLayout = new QVBoxLayout(tableHolder);
-    tableLayout->setContentsMargins(0, 0, 0, 0);
-    tableLayout->addWidget(m_table);
-    tableLayout->addWidget(copyButton, 0, Qt::AlignLeft);
     auto *split = new QSplitter(Qt::Vertical, page);
     split->addWidget(m_plots[1]);
-    split->addWidget(tableHolder);
+    split->addWidget(m_table);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 1);
     split->setChildrenCollapsible(false);
-    auto *layout = new QHBoxLayout(page);
+    auto *layout = pageLayout(page);
     layout->addWidget(controlsPane(page, controls));
     layout->addWidget(split, 1);
     m_views->addTab(page, QStringLiteral("Ошибка от шага"));
@@ -404,9 +410,10 @@ void StudyWindow::createRegionView()
                                       m_stepLabel, m_applyStep, boxStep, fitButton});
     m_plots[2] = new PlotView(page);
     m_plots[2]->setObjectName(QStringLiteral("RegionPlot"));
+    m_plots[2]->setMinimumSize(kPlotMinimum);
     describe(m_plots[2], QStringLiteral("Область устойчивости"),
              QStringLiteral("Плоскость z = hλ: области устойчивости методов и точки hλ собственных значений цепи"));
-    auto *layout = new QHBoxLayout(page);
+    auto *layout = pageLayout(page);
     layout->addWidget(controlsPane(page, controls));
     layout->addWidget(m_plots[2], 1);
     m_views->addTab(page, QStringLiteral("Область устойчивости"));
@@ -425,6 +432,12 @@ void StudyWindow::createRegionView()
     connect(fitButton, &QPushButton::clicked, this, [this] { guarded([this] { fit(View::Region); }); });
 }
 
+void StudyWindow::createAnalysisView()
+{
+    m_analysis = new AnalysisView(m_views, m_runs);
+    m_views->addTab(m_analysis, QStringLiteral("Анализ цепи"));
+}
+
 void StudyWindow::createButtons()
 {
     auto *row = new QHBoxLayout;
@@ -437,6 +450,7 @@ void StudyWindow::createButtons()
     row->addWidget(copy);
     row->addWidget(save);
     row->addWidget(data);
+    m_pictureButtons = {copy, save, data};
     row->addStretch();
     static_cast<QVBoxLayout *>(layout())->addLayout(row);
     connect(copy, &QPushButton::clicked, this, [this] { guarded([this] { copyPicture(); }); });
@@ -483,7 +497,12 @@ void StudyWindow::connectPlot(View view)
     connect(plot, &PlotView::menuRequested, this, [this](QPoint at) { m_plotMenu->popup(at); });
 }
 
-StudyWindow::View StudyWindow::currentView() const { return static_cast<View>(std::max(0, m_views->currentIndex())); }
+StudyWindow::View StudyWindow::currentView() const
+{
+    return analysisShown() ? View::Response : static_cast<View>(std::max(0, m_views->currentIndex()));
+}
+
+bool StudyWindow::analysisShown() const { return m_views->currentIndex() == kAnalysisTab; }
 
 PlotView *StudyWindow::plot(View view) const { return m_plots.at(static_cast<std::size_t>(view)); }
 
@@ -506,7 +525,26 @@ QCheckBox *StudyWindow::regionMethodBox(Method method) const
 
 void StudyWindow::showFor(const ParameterSource &boxes)
 {
+    if (analysisShown())
+        m_views->setCurrentIndex(static_cast<int>(View::Response));
+    present(boxes);
+}
+
+void StudyWindow::showAnalysisFor(const ParameterSource &boxes)
+{
+    m_views->setCurrentIndex(kAnalysisTab);
+    present(boxes);
+}
+
+void StudyWindow::present(const ParameterSource &boxes)
+{
     m_boxes = BoxTexts::copyOf(boxes);
+    m_analysis->write(m_boxes);
+    if (!m_placed) {
+        // Owned by the main window, but not kept above it as its dialogs are.
+        create();
+        windowHandle()->setTransientParent(nullptr);
+    }
     show();
     if (!m_placed) {
         m_placement->place();
@@ -519,8 +557,24 @@ void StudyWindow::showFor(const ParameterSource &boxes)
 void StudyWindow::refresh(const ParameterSource &boxes)
 {
     m_boxes = BoxTexts::copyOf(boxes);
+    if (!isVisible())
+        return;
+    m_analysis->write(m_boxes);
+    m_following->start();
+}
+
+void StudyWindow::refreshAnalysis(const ParameterSource &boxes)
+{
     if (isVisible())
-        m_following->start();
+        m_analysis->write(boxes);
+}
+
+void StudyWindow::tabChanged()
+{
+    for (QPushButton *button : m_pictureButtons)
+        button->setEnabled(!analysisShown());
+    computeLadderIfStale();
+    redraw();
 }
 
 void StudyWindow::follow()

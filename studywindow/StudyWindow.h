@@ -28,15 +28,21 @@ class QTimer;
 
 namespace zorvek {
 
+class AnalysisView;
 class FramePlacement;
 class PlotView;
+class Runs;
 
-// The study of the circuit in the boxes as a window: its response by the
-// method chosen here beside the exact one and the runs held, each method's
-// error against its step, and the stability regions with the points h λ.
-// The study it is handed makes and keeps the runs; the window asks it, hands
-// it the boxes once typing pauses and shows what it delivers. The
-// oscilloscope's run is none of its business.
+// The workspace for the circuit in the boxes: its response by the method
+// chosen here beside the exact one and the runs held, each method's error
+// against its step, the stability regions with the points h λ, and the
+// circuit's analysis, each a tab of one window. The study it is handed makes
+// and keeps the runs; the window asks it, hands it the boxes once typing
+// pauses and shows what it delivers. The oscilloscope's run is none of its
+// business but for the analysis, which reports its errors.
+//
+// It is a window of its own, not one kept above the schematic, so that the
+// boxes it follows can always be brought to the front and typed in.
 class StudyWindow : public QWidget {
     Q_OBJECT
 
@@ -45,17 +51,31 @@ public:
 
     static constexpr std::size_t kMaxHeld = Study::kMaxHeld;
 
-    // oscilloscope: the window it keeps clear of while that is shown.
-    StudyWindow(QWidget *owner, const QWidget *oscilloscope, Study &study);
+    // The tab of the analysis, after the three views.
+    static constexpr int kAnalysisTab = 3;
+    // The least a plot is given, so that its axes, key and readout fit.
+    static constexpr QSize kPlotMinimum{600, 360};
 
-    // Shows the window, or brings it to the front, for the boxes as they are now.
+    // oscilloscope: the window it keeps clear of while that is shown; runs:
+    // the oscilloscope's, whose errors the analysis reports.
+    StudyWindow(QWidget *owner, const QWidget *oscilloscope, Study &study, Runs &runs);
+
+    // Shows the window, or brings it to the front, for the boxes as they are
+    // now: on the view it showed last, or on the analysis.
     void showFor(const ParameterSource &boxes);
-    // A box changed: the views follow once typing pauses.
+    void showAnalysisFor(const ParameterSource &boxes);
+    // A box or the oscilloscope's run changed: the views follow once typing
+    // pauses, the analysis at once.
     void refresh(const ParameterSource &boxes);
+    // The oscilloscope's run changed: the analysis reports its errors.
+    void refreshAnalysis(const ParameterSource &boxes);
 
     QTabWidget *views() const { return m_views; }
     PlotView *plot(View view) const;
+    // The view shown; the response view's while the analysis is.
     View currentView() const;
+    bool analysisShown() const;
+    AnalysisView *analysis() const { return m_analysis; }
 
     // The response view's controls.
     QComboBox *methodBox() const { return m_method; }
@@ -120,7 +140,10 @@ private:
     void createResponseView();
     void createErrorView();
     void createRegionView();
+    void createAnalysisView();
     void createButtons();
+    void present(const ParameterSource &boxes);
+    void tabChanged();
     void connectPlot(View view);
 
     void follow();
@@ -162,6 +185,7 @@ private:
     std::size_t paneKey(View view, std::size_t pane) const;
 
     Study &m_study;
+    Runs &m_runs;
     // The boxes as last handed over, copied on this thread, for the study
     // once typing pauses.
     BoxTexts m_boxes;
@@ -204,6 +228,8 @@ private:
     QSlider *m_stepSlider;
     QLabel *m_stepLabel;
     QPushButton *m_applyStep;
+    AnalysisView *m_analysis;
+    std::vector<QPushButton *> m_pictureButtons;
     QMenu *m_plotMenu;
     QFileDialog *m_pictureDialog = nullptr;
     QFileDialog *m_dataDialog = nullptr;

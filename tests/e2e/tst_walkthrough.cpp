@@ -266,6 +266,10 @@ private:
     QProcess m_windowManager;
     QProcess m_program;
     QSize m_desktop;
+    // The program's scale, which the run sets in ZORVEK_E2E_SCALE.
+    int m_scale = qEnvironmentVariableIntValue("ZORVEK_E2E_SCALE") > 1
+                      ? qEnvironmentVariableIntValue("ZORVEK_E2E_SCALE")
+                      : 1;
     QString m_mainWindow;
     QRect m_main;
     QRect m_scope;
@@ -511,6 +515,8 @@ void TestWalkthrough::initTestCase()
         if (name.startsWith(QLatin1String("QT_")))
             environment.remove(name);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    if (m_scale > 1)
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(m_scale));
     // "." is then the decimal separator.
     environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
@@ -753,36 +759,57 @@ void TestWalkthrough::hiddenOscilloscopeShowsAgainWithoutTrace()
 
 void TestWalkthrough::studyWindowOnTheScreen()
 {
-    // The schematic's menu, its second item.
+    // With the oscilloscope shown, as after a run.
     focus(m_mainWindow);
-    const QPoint p = m_main.topLeft() + QPoint(100, 300);
+    const QRect main = geometry(m_mainWindow);
+    if (visibleWindows(kScopeTitle).isEmpty()) {
+        const QPoint button = main.topLeft() + centre(kShowScopeButton) * m_scale;
+        xdotool({QStringLiteral("mousemove"), QString::number(button.x()), QString::number(button.y()),
+                 QStringLiteral("click"), QStringLiteral("1")});
+        QVERIFY2(!waitForWindow(kScopeTitle).isEmpty(), "the oscilloscope did not show");
+    }
+
+    // The schematic's menu, its first item: the analysis, in the workspace.
+    const QPoint p = main.topLeft() + QPoint(100, 300) * m_scale;
     QVERIFY(kSchematic.contains(QPoint(100, 300)));
     xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()), QStringLiteral("click"),
              QStringLiteral("3")});
     QTest::qSleep(300);
-    keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+    keys({QStringLiteral("Down"), QStringLiteral("Return")});
     const QString window = waitForWindow(kStudyTitle);
-    QVERIFY2(!window.isEmpty(), "the study window did not show");
+    QVERIFY2(!window.isEmpty(), "the workspace did not show");
 
-    // Whole on the screen, frame and all, the other two where they were.
+    // Whole on the screen, frame and all, with room for a plot of 600 x 360
+    // beside its controls; the other two where they were.
     QTest::qSleep(500);
     const QRect frame = this->frame(window);
-    QVERIFY2(
-        QRect(QPoint(0, 0), m_desktop).contains(frame),
-        qPrintable(QStringLiteral("%1,%2 %3×%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
-    QVERIFY(geometry(window).width() >= 600 && geometry(window).height() >= 400);
-    // There is room beside both on this screen.
-    QVERIFY(!frame.intersects(this->frame(m_mainWindow)));
-    QVERIFY(!frame.intersects(this->frame(visibleWindows(kScopeTitle).value(0))));
-    QCOMPARE(geometry(m_mainWindow), m_main);
+    const QString where =
+        QStringLiteral("%1,%2 %3×%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
+    QVERIFY2(QRect(QPoint(0, 0), m_desktop).contains(frame), qPrintable(where));
+    QVERIFY2(geometry(window).width() >= 800 * m_scale && geometry(window).height() >= 480 * m_scale,
+             qPrintable(where));
+    QCOMPARE(geometry(m_mainWindow), main);
     const QStringList scopeWindow = visibleWindows(kScopeTitle);
     QCOMPARE(scopeWindow.size(), 1);
-    QCOMPARE(geometry(scopeWindow.first()), m_scope);
+    const QRect scopeFrame = this->frame(scopeWindow.first());
+    // The oscilloscope stays on top: the workspace keeps clear of it where
+    // the screen leaves room beside or below it.
+    const bool room = m_desktop.width() - scopeFrame.width() >= frame.width() ||
+                      m_desktop.height() - scopeFrame.height() >= frame.height();
+    if (room)
+        QVERIFY2(!frame.intersects(scopeFrame), qPrintable(where));
+    else
+        qInfo("no room beside the oscilloscope on this screen: the workspace stands at %s", qPrintable(where));
+    // A window of its own, not kept above the schematic: the boxes it
+    // follows can always be brought to the front.
+    const QByteArray transient =
+        tool(QStringLiteral(XPROP_EXECUTABLE), {QStringLiteral("-id"), window, QStringLiteral("WM_TRANSIENT_FOR")});
+    QVERIFY2(transient.contains("not found"), transient.constData());
 
     // Closed from the keyboard.
     focus(window);
     keys({QStringLiteral("ctrl+w")});
-    QVERIFY2(waitUntilHidden(kStudyTitle), "the study window stayed on the screen");
+    QVERIFY2(waitUntilHidden(kStudyTitle), "the workspace stayed on the screen");
 }
 
 void TestWalkthrough::aboutBoxCentred()

@@ -1,12 +1,13 @@
 // The main window, the about box and the start-up, driven as a student would.
 
-#include "analysiswindow/AnalysisWindow.h"
+#include "analysisview/AnalysisView.h"
 #include "assets/Assets.h"
 #include "mainwindow/Startup.h"
 #include "mainwindow/Unit1.h"
 #include "mainwindow/Unit2.h"
 #include "model/CircuitParams.h"
 #include "oscilloscope/Unit3.h"
+#include "studywindow/StudyWindow.h"
 #include "tests/Fixtures.h"
 #include "widgets/ErrorBox.h"
 #include "windows/WindowFixture.h"
@@ -749,9 +750,9 @@ void TestMainWindow::typedDirectionMarksStayQuoted()
     // The analysis window quotes a box's text in the same way.
     Form1->Edit3->setText(QStringLiteral("\u202Eabc"));
     Form1->schematicMenu()->actions().first()->trigger();
-    QVERIFY2(Form1->analysisWindow()->text().contains(QStringLiteral("«\u2068\u202Eabc\u2069»")),
-             qPrintable(Form1->analysisWindow()->text()));
-    Form1->analysisWindow()->hide();
+    QVERIFY2(Form1->studyWindow()->analysis()->text().contains(QStringLiteral("«\u2068\u202Eabc\u2069»")),
+             qPrintable(Form1->studyWindow()->analysis()->text()));
+    Form1->studyWindow()->hide();
     Form1->Edit3->setText(QStringLiteral("30"));
 }
 
@@ -769,7 +770,7 @@ void TestMainWindow::minimisedWindowsComeBack_data()
     });
     QTest::newRow("analysis") << std::function<QWidget *()>([] {
         Form1->schematicMenu()->actions().first()->trigger();
-        return static_cast<QWidget *>(Form1->analysisWindow());
+        return static_cast<QWidget *>(Form1->studyWindow());
     });
 }
 

@@ -9,7 +9,7 @@
 // ZORVEK_MONKEY_STEPS (the number of steps, default 20000),
 // ZORVEK_MONKEY_TRACE=1 (print every step as it is taken, for a crash replay).
 
-#include "analysiswindow/AnalysisWindow.h"
+#include "analysisview/AnalysisView.h"
 #include "mainwindow/Startup.h"
 #include "mainwindow/Unit1.h"
 #include "mainwindow/Unit2.h"
@@ -20,6 +20,7 @@
 #include "oscilloscope/Unit3.h"
 #include "scope/DisplayScale.h"
 #include "scope/Renderers.h"
+#include "studywindow/StudyWindow.h"
 #include "tests/Fixtures.h"
 #include "widgets/ErrorBox.h"
 #include "windows/WindowFixture.h"
@@ -284,7 +285,7 @@ private:
     void queueRepaint();
     void queueOverlayToggle();
     void queueMouseOnScope();
-    void queueAnalysisWindow();
+    void queueAnalysis();
     void queueAboutBox();
     void queueTextChange(int boxNumber, const QString &text);
     void queueRun();
@@ -805,10 +806,10 @@ void Walk::queueMouseOnScope()
                         }});
 }
 
-void Walk::queueAnalysisWindow()
+void Walk::queueAnalysis()
 {
-    m_queued.push_back({QStringLiteral("analysis window"), Kind::Keeps, [] {
-                            zorvek::AnalysisWindow *window = Form1->analysisWindow();
+    m_queued.push_back({QStringLiteral("analysis"), Kind::Keeps, [] {
+                            zorvek::StudyWindow *window = Form1->studyWindow();
                             if (window->isVisible())
                                 window->hide();
                             else
@@ -845,7 +846,7 @@ std::span<const Walk::Action> Walk::actions()
         {"repaint the main window", 60, &Walk::queueRepaint},
         {"toggle an overlay", 25, &Walk::queueOverlayToggle},
         {"mouse and keys on the oscilloscope", 15, &Walk::queueMouseOnScope},
-        {"analysis window", 5, &Walk::queueAnalysisWindow},
+        {"analysis", 5, &Walk::queueAnalysis},
         {"about box", 15, &Walk::queueAboutBox},
     };
     return kActions;

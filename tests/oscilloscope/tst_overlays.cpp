@@ -2,13 +2,14 @@
 // exact solution and its note, the warning, the legend and the cursors with
 // their readout; without them the picture is the plain one.
 
-#include "analysiswindow/AnalysisWindow.h"
+#include "analysisview/AnalysisView.h"
 #include "mainwindow/Unit1.h"
 #include "model/Analysis.h"
 #include "model/NumberText.h"
 #include "oscilloscope/Unit3.h"
 #include "scope/Renderers.h"
 #include "scope/ScopePicture.h"
+#include "studywindow/StudyWindow.h"
 #include "tests/Fixtures.h"
 #include "windows/WindowFixture.h"
 
@@ -256,9 +257,9 @@ void TestOverlays::exactSolutionNeedsNoCopyOfTheRun()
     QVERIFY(!trace->note.empty());
     QVERIFY2(QString::fromStdString(trace->note.front().text).startsWith(QStringLiteral("Погрешность Эйлера: ")),
              trace->note.front().text.c_str());
-    const QString analysis = Form1->analysisWindow()->text();
+    const QString analysis = Form1->studyWindow()->analysis()->text();
     QVERIFY2(analysis.contains(QRegularExpression(QStringLiteral("IL6: \\d.* при t = −\\d"))), qPrintable(analysis));
-    Form1->analysisWindow()->hide();
+    Form1->studyWindow()->hide();
     Form3->exactSolutionAction()->setChecked(false);
     for (QLineEdit *box : {Form1->Edit4, Form1->Edit6, Form1->Edit8})
         box->setText(box->text().mid(1));

@@ -13,6 +13,9 @@
 
 #include <QtTest>
 
+#include <QSet>
+#include <QTabBar>
+
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -93,6 +96,7 @@ private slots:
     void wheelBoxAndPanMapTheAxes();
     void picturesAndDataLeaveAsFiles();
     void keyboardAndAccessibleNames();
+    void everyControlIsReachedByTab();
     void fitsTheScreen_data();
     void fitsTheScreen();
     void stepsAreTheUsers();
@@ -116,10 +120,11 @@ void TestStudyWindow::menusOpenTheStudy()
     StudyWindow *window = Form1->studyWindow();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QCOMPARE(window->windowTitle(), QStringLiteral("Исследование"));
-    QCOMPARE(window->views()->count(), 3);
+    QCOMPARE(window->views()->count(), 4);
     QCOMPARE(window->views()->tabText(0), QStringLiteral("Отклик"));
     QCOMPARE(window->views()->tabText(1), QStringLiteral("Ошибка от шага"));
     QCOMPARE(window->views()->tabText(2), QStringLiteral("Область устойчивости"));
+    QCOMPARE(window->views()->tabText(StudyWindow::kAnalysisTab), QStringLiteral("Анализ цепи"));
     // Resizable, and the main window stays where it was.
     QVERIFY(window->minimumSize() != window->maximumSize());
     QCOMPARE(Form1->frameGeometry(), mainFrame);
@@ -131,12 +136,13 @@ void TestStudyWindow::menusOpenTheStudy()
     QCOMPARE(window->presentRun()->run.sampleCount(), std::size_t{1000000});
 
     // Closed and opened again: the same window, its size kept.
-    window->resize(700, 500);
+    const QSize resized = window->minimumSize() + QSize(40, 30);
+    window->resize(resized);
     window->close();
     Form1->schematicMenu()->actions().at(1)->trigger();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QCOMPARE(Form1->studyWindow(), window);
-    QCOMPARE(window->size(), QSize(700, 500));
+    QCOMPARE(window->size(), resized);
 }
 
 void TestStudyWindow::oscilloscopeKeepsItsOwnRun()
@@ -546,6 +552,44 @@ void TestStudyWindow::keyboardAndAccessibleNames()
     repaint(window->plot(StudyWindow::View::Response));
     QTest::keyClick(reached, Qt::Key_Plus);
     QVERIFY(window->responsePicture().time[1] - window->responsePicture().time[0] < span);
+}
+
+// Tab goes round every control of each tab, the analysis's too, and the
+// buttons below them, and comes back where it began.
+void TestStudyWindow::everyControlIsReachedByTab()
+{
+    StudyWindow *window = openStudy();
+    QVERIFY(window && settled(window));
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    for (int tab = 0; tab < window->views()->count(); ++tab) {
+        window->views()->setCurrentIndex(tab);
+        QList<QWidget *> stops;
+        for (QWidget *widget : window->findChildren<QWidget *>()) {
+            const bool scroller = widget->inherits("QScrollArea") || widget->inherits("QSplitterHandle");
+            if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisible() && widget->isEnabled() && !scroller &&
+                !widget->focusProxy())
+                stops << widget;
+        }
+        QWidget *start = window->views()->tabBar();
+        start->setFocus(Qt::TabFocusReason);
+        QSet<QWidget *> reached;
+        QWidget *at = start;
+        for (int i = 0; i < 200; ++i) {
+            QTest::keyClick(at, Qt::Key_Tab);
+            at = QApplication::focusWidget();
+            QVERIFY(at && at->window() == window);
+            if (at == start)
+                break;
+            reached << at;
+        }
+        QCOMPARE(at, start);
+        for (QWidget *stop : stops)
+            QVERIFY2(stop == start || reached.contains(stop),
+                     qPrintable(QStringLiteral("tab %1: %2 %3")
+                                    .arg(tab)
+                                    .arg(QLatin1String(stop->metaObject()->className()), stop->accessibleName())));
+    }
 }
 
 void TestStudyWindow::fitsTheScreen_data()

@@ -1,9 +1,11 @@
-// The analysis window: how it is opened, what it says of the boxes and where it
-// stands.
+// The analysis, a view of the workspace: how it is opened, what it says of the
+// boxes, and where a window beside the others stands.
 
-#include "analysiswindow/AnalysisWindow.h"
+#include "analysisview/AnalysisView.h"
 #include "mainwindow/Unit1.h"
 #include "oscilloscope/Unit3.h"
+#include "studywindow/StudyWindow.h"
+#include "widgets/FramePlacement.h"
 #include "windows/WindowFixture.h"
 
 #include <QtTest>
@@ -18,22 +20,31 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTextBlock>
+#include <QWindow>
 
 using namespace zorvek::testing;
 
-class TestAnalysisWindow : public WindowTestCase {
+namespace {
+
+zorvek::AnalysisView *analysis() { return Form1->studyWindow()->analysis(); }
+
+bool analysisShown() { return Form1->studyWindow()->isVisible() && Form1->studyWindow()->analysisShown(); }
+
+} // namespace
+
+class TestAnalysisView : public WindowTestCase {
     Q_OBJECT
 
 private slots:
     void contextMenusOfferTheAnalysis();
-    void analysisWindowFollowsTheBoxes();
+    void analysisFollowsTheBoxes();
     void verdictInWordsAndColour_data();
     void verdictInWordsAndColour();
-    void analysisWindowFitsBesideTheOthers_data();
-    void analysisWindowFitsBesideTheOthers();
+    void windowFitsBesideTheOthers_data();
+    void windowFitsBesideTheOthers();
 };
 
-void TestAnalysisWindow::contextMenusOfferTheAnalysis()
+void TestAnalysisView::contextMenusOfferTheAnalysis()
 {
     QMenu *scopeMenu = Form3->contextMenu();
     QAction *exact = actionNamed(scopeMenu, QStringLiteral("Точное решение"));
@@ -71,24 +82,26 @@ void TestAnalysisWindow::contextMenusOfferTheAnalysis()
     QTRY_VERIFY(scopeMenu->isVisible());
     scopeMenu->hide();
 
-    // Its analysis item opens the analysis window.
+    // Its analysis item opens the workspace on the analysis, a window that
+    // neither stays on top nor is kept above the schematic.
     actionNamed(scopeMenu, QStringLiteral("Анализ цепи…"))->trigger();
-    QTRY_VERIFY(Form1->analysisWindow()->isVisible());
-    QVERIFY(Form1->analysisWindow()->windowFlags() & Qt::WindowStaysOnTopHint);
+    QTRY_VERIFY(analysisShown());
+    zorvek::StudyWindow *workspace = Form1->studyWindow();
+    QVERIFY(!(workspace->windowFlags() & Qt::WindowStaysOnTopHint));
+    QVERIFY(workspace->windowHandle() && !workspace->windowHandle()->transientParent());
+    // The study's own item turns it to the response.
+    actionNamed(scopeMenu, QStringLiteral("Исследование…"))->trigger();
+    QTRY_VERIFY(!workspace->analysisShown());
+    QCOMPARE(workspace->currentView(), zorvek::StudyView::Response);
+    workspace->hide();
 }
 
-void TestAnalysisWindow::analysisWindowFollowsTheBoxes()
+void TestAnalysisView::analysisFollowsTheBoxes()
 {
     QList<ShownBox> boxes = errorBoxesOf([] { Form1->schematicMenu()->actions().first()->trigger(); });
     QVERIFY(boxes.isEmpty());
-    zorvek::AnalysisWindow *window = Form1->analysisWindow();
-    QVERIFY(window->isVisible());
-    const QRect outer = window->frameGeometry(), inner = window->geometry();
-    const QMargins margins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                           outer.bottom() - inner.bottom());
-    QCOMPARE(window->frameGeometry(),
-             zorvek::analysisWindowFrame(window->screen()->availableGeometry(), Form1->frameGeometry(), std::nullopt,
-                                         QSize(480, 520).grownBy(margins), QSize(300, 220).grownBy(margins)));
+    zorvek::AnalysisView *window = analysis();
+    QVERIFY(analysisShown());
     QString text = window->text();
     // Every number through the one formatter: four digits, a prefix where
     // the unit takes one, a true minus, groups parted by a narrow space.
@@ -121,7 +134,7 @@ void TestAnalysisWindow::analysisWindowFollowsTheBoxes()
                  qPrintable(text));
 }
 
-void TestAnalysisWindow::verdictInWordsAndColour_data()
+void TestAnalysisView::verdictInWordsAndColour_data()
 {
     QTest::addColumn<QString>("step");
     QTest::addColumn<QString>("analysisTime");
@@ -151,7 +164,7 @@ void TestAnalysisWindow::verdictInWordsAndColour_data()
         << false;
 }
 
-void TestAnalysisWindow::verdictInWordsAndColour()
+void TestAnalysisView::verdictInWordsAndColour()
 {
     QFETCH(QString, step);
     QFETCH(QString, analysisTime);
@@ -161,7 +174,7 @@ void TestAnalysisWindow::verdictInWordsAndColour()
     QFETCH(bool, stable);
 
     Form1->schematicMenu()->actions().first()->trigger();
-    zorvek::AnalysisWindow *window = Form1->analysisWindow();
+    zorvek::AnalysisView *window = analysis();
     if (growing)
         for (QLineEdit *box : {Form1->Edit4, Form1->Edit6, Form1->Edit8})
             box->setText(QLatin1Char('-') + box->text());
@@ -193,7 +206,7 @@ void TestAnalysisWindow::verdictInWordsAndColour()
     QCOMPARE(coloured, 1);
 }
 
-void TestAnalysisWindow::analysisWindowFitsBesideTheOthers_data()
+void TestAnalysisView::windowFitsBesideTheOthers_data()
 {
     QTest::addColumn<QRect>("available");
     QTest::addColumn<QRect>("owner");
@@ -221,7 +234,7 @@ void TestAnalysisWindow::analysisWindowFitsBesideTheOthers_data()
         << QRect(0, 0, 400, 300) << QRect(0, 0, 300, 200) << QRect() << QRect(0, 0, 400, 300);
 }
 
-void TestAnalysisWindow::analysisWindowFitsBesideTheOthers()
+void TestAnalysisView::windowFitsBesideTheOthers()
 {
     QFETCH(QRect, available);
     QFETCH(QRect, owner);
@@ -229,7 +242,7 @@ void TestAnalysisWindow::analysisWindowFitsBesideTheOthers()
     QFETCH(QRect, expected);
 
     const std::optional<QRect> shownScope = scope.isNull() ? std::nullopt : std::optional(scope);
-    const QRect frame = zorvek::analysisWindowFrame(available, owner, shownScope, QSize(490, 530), QSize(310, 230));
+    const QRect frame = zorvek::frameBeside(available, owner, shownScope, QSize(490, 530), QSize(310, 230));
     QCOMPARE(frame, expected);
     // On the screen, and never over the oscilloscope in these.
     QVERIFY(available.contains(frame));
@@ -237,5 +250,5 @@ void TestAnalysisWindow::analysisWindowFitsBesideTheOthers()
         QVERIFY(!frame.intersects(*shownScope));
 }
 
-QTEST_MAIN(TestAnalysisWindow)
-#include "tst_analysiswindow.moc"
+QTEST_MAIN(TestAnalysisView)
+#include "tst_analysisview.moc"
