@@ -47,7 +47,7 @@ void AnalysisView::write(const ParameterSource &boxes)
             cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
         QTextCharFormat format;
         if (lines[i].tone != Tone::Plain) {
-            format.setForeground(lines[i].tone == Tone::Stable ? kVerdictStable : kVerdictUnstable);
+            format.setForeground(verdictColour(lines[i].tone == Tone::Stable, m_text->palette().color(QPalette::Base)));
             format.setFontWeight(QFont::Bold);
         }
         cursor.insertText(lines[i].text, format);

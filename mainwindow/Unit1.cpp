@@ -9,11 +9,13 @@
 #include "oscilloscope/Unit3.h"
 #include "protocol/Protocol.h"
 #include "scope/Faces.h"
+#include "scope/Palette.h"
 #include "scope/ScopePicture.h"
 #include "studywindow/StudyWindow.h"
 #include "widgets/Accessibility.h"
 #include "widgets/Colours.h"
 #include "widgets/ErrorBox.h"
+#include "widgets/FocusRing.h"
 #include "widgets/Keys.h"
 #include "zorvek/Version.h"
 
@@ -161,6 +163,7 @@ void TForm1::createControls()
     describeControls();
     for (QPushButton *pushButton : {BitBtn2, BitBtn3, BitBtn1, Button1})
         zorvek::pressOnEnter(pushButton);
+    ringFocus();
 
     m_schematicMenu = new QMenu(this);
     connect(m_schematicMenu->addAction(QStringLiteral("Анализ цепи…")), &QAction::triggered, this,
@@ -177,6 +180,7 @@ void TForm1::createControls()
             return protocol;
         });
     m_documents->addTo(m_schematicMenu);
+    zorvek::menuFromKeyboard(this);
     // A values file dropped anywhere on the window opens, on a box too.
     setAcceptDrops(true);
     for (const zorvek::BoxInfo &box : zorvek::kBoxes)
@@ -214,11 +218,7 @@ void TForm1::createButtons()
     BitBtn3 =
         makeButton(this, "BitBtn3", QStringLiteral("НАЖМИ МЕНЯ!"), {56, 344, 105, 33}, QStringLiteral("Дать скачок!"));
     BitBtn3->setFont(designFont(Face::TimesNewRoman, 11, true));
-    {
-        QPalette palette = BitBtn3->palette();
-        palette.setColor(QPalette::ButtonText, Qt::red);
-        BitBtn3->setPalette(palette);
-    }
+    faceRunKey();
     BitBtn1 = makeButton(this, "BitBtn1", QStringLiteral("&О программе"), {512, 368, 105, 33},
                          QStringLiteral("Пара слов о программе"));
     BitBtn1->setIcon(QIcon(QStringLiteral(":/assets/help.svg")));
@@ -259,7 +259,8 @@ void TForm1::createPanel()
     Panel2->setFrameStyle(QFrame::Box | QFrame::Raised);
     Panel2->setLineWidth(3);
     Panel2->setMidLineWidth(0);
-    setColours(Panel2, kCream, QApplication::palette().color(QPalette::WindowText));
+    // The default palette's text on the cream, whatever the palette.
+    setColours(Panel2, kCream, Qt::black);
     const QFont sliderFont = designFont(Face::Arial, 13, true);
     Label13 = makeLabel(Panel2, "Label13", QStringLiteral("Усиление:"), {24, 8, 67, 16});
     Label13->setFont(sliderFont);
@@ -295,8 +296,42 @@ void TForm1::createElementControls()
     markChecked(RadioButton1);
 }
 
+void TForm1::ringFocus()
+{
+    using zorvek::kFocusOnDark;
+    using zorvek::kFocusOnLight;
+    // What lies around each: the schematic is white, the panels black and cream.
+    for (QWidget *onDark : {static_cast<QWidget *>(BitBtn2), static_cast<QWidget *>(BitBtn1),
+                            static_cast<QWidget *>(Edit1), static_cast<QWidget *>(Edit2)})
+        new zorvek::FocusRing(onDark, kFocusOnDark);
+    for (QWidget *onLight :
+         {static_cast<QWidget *>(BitBtn3), static_cast<QWidget *>(Button1), static_cast<QWidget *>(TrackBar1),
+          static_cast<QWidget *>(TrackBar2), static_cast<QWidget *>(RadioButton1), static_cast<QWidget *>(RadioButton2),
+          static_cast<QWidget *>(RadioButton3)})
+        new zorvek::FocusRing(onLight, kFocusOnLight);
+    for (QLineEdit *box : {Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9, Edit10})
+        new zorvek::FocusRing(box, kFocusOnLight);
+}
+
+void TForm1::faceRunKey()
+{
+    // The exercise's red reads at 5:1 on black and at no more than 4:1 on
+    // any light face: a dark palette's face turns black, a light one stays.
+    const QColor text(Qt::red);
+    QPalette colours = palette();
+    colours.setColor(QPalette::ButtonText, text);
+    if (zorvek::relativeLuminance(colours.color(QPalette::Button)) < zorvek::relativeLuminance(text))
+        colours.setColor(QPalette::Button, Qt::black);
+    BitBtn3->setPalette(colours);
+}
+
 void TForm1::contextMenuEvent(QContextMenuEvent *event)
 {
+    // From the keyboard, whichever control has the focus.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        m_schematicMenu->popup(event->globalPos());
+        return;
+    }
     // The unit labels and radio buttons on the schematic pass their right
     // clicks up to here; the edit boxes keep their own menus.
     if (!Image1->geometry().contains(event->pos())) {
@@ -370,6 +405,18 @@ void TForm1::showEvent(QShowEvent *event)
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
+    // The menu key in a box: the box's own menu, then the window's.
+    if (auto *box = qobject_cast<QLineEdit *>(watched); box && event->type() == QEvent::ContextMenu) {
+        const auto *request = static_cast<QContextMenuEvent *>(event);
+        if (request->reason() == QContextMenuEvent::Keyboard) {
+            QMenu *menu = box->createStandardContextMenu();
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->addSeparator();
+            menu->addActions(m_schematicMenu->actions());
+            menu->popup(request->globalPos());
+            return true;
+        }
+    }
     // A box would take a dropped file's path as its text.
     if (qobject_cast<QLineEdit *>(watched) &&
         (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::Drop)) {

@@ -131,6 +131,8 @@ private:
     void createElementControls();
     QLineEdit *createEdit(QWidget *parent, const char *name, zorvek::Box box, QRect geometry);
     void describeControls();
+    void ringFocus();
+    void faceRunKey();
     void connectHandlers();
     void stepTimeRule();
     void selectSignal(QRadioButton *selected);

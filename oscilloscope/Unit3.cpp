@@ -11,6 +11,7 @@
 #include "widgets/Accessibility.h"
 #include "widgets/Colours.h"
 #include "widgets/ErrorBox.h"
+#include "widgets/FocusRing.h"
 #include "widgets/FramePlacement.h"
 #include "widgets/Keys.h"
 #include "widgets/SaveFileDialog.h"
@@ -18,6 +19,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QMenu>
@@ -65,7 +67,6 @@ TForm3::TForm3(QWidget *owner, zorvek::Runs &runs)
     SpeedButton1->setIconSize(QSize(32, 32));
     SpeedButton1->setIcon(zorvek::renderAsset(QStringLiteral("camera"), QSize(32, 32), ratio));
     SpeedButton1->setToolTip(QStringLiteral("СкринШот"));
-    SpeedButton1->setFocusPolicy(Qt::NoFocus);
 
     BitBtn1 = new QToolButton(Panel1);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
@@ -81,8 +82,15 @@ TForm3::TForm3(QWidget *owner, zorvek::Runs &runs)
     zorvek::describe(BitBtn1, QStringLiteral("Выкл."), QStringLiteral("Спрятать осциллограф"));
     zorvek::describe(Panel1, QStringLiteral("Кнопки осциллографа"),
                      QStringLiteral("Снимок экрана и выключение осциллографа"));
-    for (QToolButton *button : {SpeedButton1, BitBtn1})
+    for (QToolButton *button : {SpeedButton1, BitBtn1}) {
         zorvek::pressOnEnter(button);
+        new zorvek::FocusRing(button, zorvek::kFocusOnDark);
+    }
+    // The power key was the window's only stop: it still has the focus when
+    // the window first opens.
+    BitBtn1->setFocus();
+    new zorvek::FocusRing(this, zorvek::kFocusOnDark);
+    zorvek::menuFromKeyboard(this);
 
     createContextMenu();
 
@@ -90,6 +98,7 @@ TForm3::TForm3(QWidget *owner, zorvek::Runs &runs)
     connect(BitBtn1, &QToolButton::clicked, this, &TForm3::BitBtn1Click);
 
     allocateSurface();
+    speak();
 }
 
 void TForm3::createContextMenu()
@@ -117,8 +126,8 @@ void TForm3::createContextMenu()
     connect(m_cursors, &QAction::toggled, this, [this](bool on) {
         m_options.cursors = on ? std::optional(zorvek::startingCursors(width())) : std::nullopt;
         // While the cursors are shown, the picture takes the arrow keys, and
-        // a click on it brings them back from a button.
-        setFocusPolicy(on ? Qt::ClickFocus : Qt::NoFocus);
+        // a click or Tab brings them back from a button.
+        setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
         if (on)
             setFocus(Qt::OtherFocusReason);
         else if (hasFocus())
@@ -145,7 +154,22 @@ void TForm3::surfaceDrawn(const zorvek::ScopeInputs &inputs, bool traceShown)
 {
     m_shownInputs = inputs;
     m_traceShown = traceShown;
+    speak();
     update();
+}
+
+void TForm3::speak()
+{
+    const auto trace = m_traceShown ? zorvek::traceLayer(m_runs, m_shownInputs, {}, width()) : std::nullopt;
+    const zorvek::SpokenPicture spoken =
+        zorvek::spokenPicture(m_shownInputs, m_options, trace ? &*trace : nullptr, width());
+    // Qt tells a screen reader of each change.
+    const QString name = QString::fromStdString(spoken.name);
+    const QString description = QString::fromStdString(spoken.description);
+    if (accessibleName() != name)
+        setAccessibleName(name);
+    if (accessibleDescription() != description)
+        setAccessibleDescription(description);
 }
 
 void TForm3::paintPicture(QPainter &painter) const
@@ -268,6 +292,7 @@ void TForm3::hideEvent(QHideEvent *event)
     if (!event->spontaneous()) {
         m_surface.fill(Qt::black);
         m_traceShown = false;
+        speak();
     }
 }
 
@@ -298,11 +323,14 @@ bool TForm3::event(QEvent *event)
         showColumnReadout(static_cast<QHelpEvent *>(event));
         return true;
     }
-    // Tab switches the cursors instead of moving the focus to the buttons.
+    // Tab goes from the first cursor to the second, and from there on to the
+    // buttons; Shift+Tab back the same way.
     if (event->type() == QEvent::KeyPress && m_options.cursors) {
         const auto *key = static_cast<QKeyEvent *>(event);
+        const bool backwards = key->key() == Qt::Key_Backtab || key->modifiers() & Qt::ShiftModifier;
         if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
-            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+            m_options.cursors->active == (backwards ? 1 : 0)) {
             zorvek::switchActiveCursor(*m_options.cursors);
             emit optionsChanged();
             return true;
@@ -311,8 +339,25 @@ bool TForm3::event(QEvent *event)
     return QWidget::event(event);
 }
 
+void TForm3::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    // Tab comes to the first cursor, Shift+Tab to the second.
+    const int entered = event->reason() == Qt::TabFocusReason ? 0 : event->reason() == Qt::BacktabFocusReason ? 1 : -1;
+    if (m_options.cursors && entered >= 0 && m_options.cursors->active != entered) {
+        zorvek::switchActiveCursor(*m_options.cursors);
+        emit optionsChanged();
+    }
+}
+
 void TForm3::keyPressEvent(QKeyEvent *event)
 {
+    // Space switches the cursors, as it does in the study's plots.
+    if (m_options.cursors && event->key() == Qt::Key_Space && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        zorvek::switchActiveCursor(*m_options.cursors);
+        emit optionsChanged();
+        return;
+    }
     const int direction = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
     if (!m_options.cursors || direction == 0) {
         QWidget::keyPressEvent(event);
@@ -370,7 +415,7 @@ QImage TForm3::screenshot()
     QImage shot(frameGeometry().size(), QImage::Format_RGB32);
     shot.fill(Qt::white);
     QPainter painter(&shot);
-    painter.drawPixmap(0, 0, grab());
+    zorvek::withoutFocusRings(this, [&] { painter.drawPixmap(0, 0, grab()); });
     return shot;
 }
 

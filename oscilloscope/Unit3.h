@@ -86,6 +86,7 @@ signals:
 protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -101,6 +102,8 @@ private:
     void TakeScreenshot();
 
     void allocateSurface();
+    // Names the picture for a screen reader after what it shows now.
+    void speak();
 
     void createContextMenu();
     void copyPicture();

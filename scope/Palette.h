@@ -29,6 +29,18 @@ inline constexpr QColor kCursorIdle(56, 140, 176);
 // At least 4.5:1 against white, and said in words beside.
 inline constexpr QColor kVerdictStable(0, 112, 0);
 inline constexpr QColor kVerdictUnstable(176, 0, 32);
+// The same verdicts for a dark background: at least 4.5:1 against grey up
+// to (64, 64, 64).
+inline constexpr QColor kVerdictStableOnDark(96, 208, 96);
+inline constexpr QColor kVerdictUnstableOnDark(255, 136, 136);
+
+// WCAG's relative luminance of an opaque colour, 0 for black to 1 for white,
+// and the contrast ratio of two, 1 to 21.
+double relativeLuminance(QColor colour);
+double contrastRatio(QColor a, QColor b);
+
+// The verdict's colour that reads better on this background.
+QColor verdictColour(bool stable, QColor background);
 
 // The study window's plots: Okabe and Ito's eight colours, which eyes that
 // confuse red and green still tell apart; each curve has a line style of its

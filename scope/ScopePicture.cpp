@@ -34,6 +34,14 @@ DisplayScale scaleOf(const ScopeInputs &inputs)
     return makeDisplayScale(inputs.gainPosition, inputs.shiftPosition, inputs.signal.value_or(Signal::IL6));
 }
 
+// "Масштаб: 40 мА/дел": the units one division of the graticule spans.
+std::string scaleLine(const ScopeInputs &inputs)
+{
+    const Signal signal = inputs.signal.value_or(Signal::IL6);
+    return "Масштаб: " + formatWithPrefix(kPixelsPerDivision / static_cast<double>(scaleOf(inputs).gain),
+                                          unitOf(signal) + "/дел", inputs.decimalSeparator);
+}
+
 // What trace column c shows: its sample's time and value.
 struct ColumnSample {
     double time = 0;
@@ -311,10 +319,25 @@ std::vector<std::string> legendLines(const ScopeInputs &inputs)
     }
     const Signal signal = inputs.signal.value_or(Signal::IL6);
     lines.push_back("Сигнал: " + std::string(signalInfo(signal).shownAs));
-    const DisplayScale scale = makeDisplayScale(inputs.gainPosition, inputs.shiftPosition, signal);
-    lines.push_back("Масштаб: " + formatWithPrefix(kPixelsPerDivision / static_cast<double>(scale.gain),
-                                                   unitOf(signal) + "/дел", inputs.decimalSeparator));
+    lines.push_back(scaleLine(inputs));
     return lines;
+}
+
+SpokenPicture spokenPicture(const ScopeInputs &inputs, const ScopeOptions &options, const TraceLayer *trace, int width)
+{
+    const SignalInfo &signal = signalInfo(inputs.signal.value_or(Signal::IL6));
+    SpokenPicture spoken;
+    spoken.name = "Осциллограф: " + std::string(signal.name) + ", " + std::string(signal.shownAs);
+    spoken.description = scaleLine(inputs) + ". " + (trace ? "Осциллограмма показана" : kNoTraceText);
+    if (options.cursors) {
+        spoken.description += ". Курсоры";
+        const char *separator = ": ";
+        for (const std::string &line : cursorReadoutLines(*options.cursors, trace, width, inputs)) {
+            spoken.description.append(separator).append(line);
+            separator = "; ";
+        }
+    }
+    return spoken;
 }
 
 std::vector<std::string> cursorReadoutLines(const CursorPair &cursors, const TraceLayer *trace, int width,

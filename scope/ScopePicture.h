@@ -55,6 +55,15 @@ std::optional<TraceLayer> traceLayer(Runs &runs, const ScopeInputs &inputs, cons
 // number marked so ("h: не число"), the signal, and the scale per division.
 std::vector<std::string> legendLines(const ScopeInputs &inputs);
 
+// What a screen reader says of the picture: its name gives the signal shown,
+// its description the scale per division, whether the trace is shown (trace
+// nullptr: it is not) and, while the cursors are on, their readout.
+struct SpokenPicture {
+    std::string name;
+    std::string description;
+};
+SpokenPicture spokenPicture(const ScopeInputs &inputs, const ScopeOptions &options, const TraceLayer *trace, int width);
+
 // What the cursors' readout says, for a client width: each cursor's time and
 // the shown signal's value there, read from the samples its column shows,
 // their differences and 1/Δt. Without a trace (nullptr), one line saying

@@ -1,6 +1,7 @@
 #include "studywindow/PlotView.h"
 
 #include "scope/Palette.h"
+#include "widgets/Colours.h"
 
 #include <QContextMenuEvent>
 #include <QImage>
@@ -18,6 +19,8 @@ namespace {
 constexpr double kZoomStep = 0.8;
 // A drag shorter than this is a click.
 constexpr double kClickReach = 4;
+// The focus frame's width, in logical pixels.
+constexpr int kFocusWidth = 2;
 
 } // namespace
 
@@ -80,9 +83,12 @@ void PlotView::paintEvent(QPaintEvent *)
         painter.drawRect(QRectF(m_pressedAt, m_lastAt).normalized());
     }
     if (hasFocus()) {
-        painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+        // On the white paper whatever the palette: a frame of its own colour.
+        const QRectF edge =
+            QRectF(rect()).adjusted(kFocusWidth / 2.0, kFocusWidth / 2.0, -kFocusWidth / 2.0, -kFocusWidth / 2.0);
+        painter.setPen(QPen(kFocusOnLight, kFocusWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        painter.drawRect(edge);
     }
 }
 

@@ -758,6 +758,19 @@ void TestScope::cursorColoursStandOut()
     QVERIFY(contrast(kCursorActive, kBackground) > contrast(kCursorIdle, kBackground));
     for (const QColor verdict : {kVerdictStable, kVerdictUnstable})
         QVERIFY2(contrast(verdict, Qt::white) >= 4.5, qPrintable(verdict.name()));
+
+    // On a dark background the verdict takes its light colours, as readable,
+    // and the contrast the windows reckon with is WCAG's.
+    for (const QColor background :
+         {QColor(Qt::white), QColor(240, 240, 240), QColor(64, 64, 64), QColor(42, 42, 42), QColor(Qt::black)}) {
+        for (const bool stable : {true, false}) {
+            const QColor verdict = verdictColour(stable, background);
+            QVERIFY2(contrast(verdict, background) >= 4.5, qPrintable(verdict.name() + " on " + background.name()));
+            QCOMPARE(verdict == (stable ? kVerdictStable : kVerdictUnstable), background.lightness() > 128);
+            QVERIFY(std::fabs(contrastRatio(verdict, background) - contrast(verdict, background)) < 1e-3);
+        }
+    }
+    QCOMPARE(contrastRatio(Qt::black, Qt::white), 21.0);
 }
 
 void TestScope::boxesTakeTheFreeCorners_data()

@@ -9,6 +9,7 @@
 #include "plots/StudyPicture.h"
 #include "studywindow/PlotView.h"
 #include "studywindow/StudyWindow.h"
+#include "widgets/Colours.h"
 #include "windows/WindowFixture.h"
 
 #include <QtTest>
@@ -97,6 +98,7 @@ private slots:
     void picturesAndDataLeaveAsFiles();
     void keyboardAndAccessibleNames();
     void everyControlIsReachedByTab();
+    void plotShowsItsFocus();
     void fitsTheScreen_data();
     void fitsTheScreen();
     void stepsAreTheUsers();
@@ -590,6 +592,36 @@ void TestStudyWindow::everyControlIsReachedByTab()
                                     .arg(tab)
                                     .arg(QLatin1String(stop->metaObject()->className()), stop->accessibleName())));
     }
+}
+
+void TestStudyWindow::plotShowsItsFocus()
+{
+    StudyWindow *window = openStudy();
+    QVERIFY(window && settled(window));
+    PlotView *plot = window->plot(StudyWindow::View::Response);
+    const auto pictureAt = [plot](qreal ratio) {
+        QImage image(plot->size() * ratio, QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        plot->render(&image);
+        return image;
+    };
+    // Two logical pixels on every side, at either ratio, on the white paper.
+    plot->setFocus(Qt::TabFocusReason);
+    QVERIFY(plot->hasFocus());
+    for (const int ratio : {1, 2}) {
+        const QImage framed = pictureAt(ratio);
+        const int width = framed.width(), height = framed.height();
+        for (int i = 0; i < 2 * ratio; ++i) {
+            for (const QPoint at : {QPoint(i, height / 2), QPoint(width - 1 - i, height / 2), QPoint(width / 2, i),
+                                    QPoint(width / 2, height - 1 - i)})
+                QCOMPARE(framed.pixelColor(at), zorvek::kFocusOnLight);
+        }
+        QCOMPARE(framed.pixelColor(2 * ratio, height / 2), QColor(Qt::white));
+        QVERIFY(zorvek::contrastRatio(framed.pixelColor(0, height / 2), framed.pixelColor(2 * ratio, height / 2)) >= 3);
+    }
+    // Without the focus, the plain plot.
+    window->methodBox()->setFocus();
+    QCOMPARE(pictureAt(1).pixelColor(0, plot->height() / 2), QColor(Qt::white));
 }
 
 void TestStudyWindow::fitsTheScreen_data()
