@@ -191,12 +191,12 @@ void writeMeasureMembers(JsonWriter &json, const Measure &measure)
 void writeStepMeasurements(JsonWriter &json, const StepMeasurements &measured)
 {
     json.object([&] {
-        for (const auto &[key, measure] :
+        for (const auto &quantity :
              {std::pair{"peak", &measured.peak}, std::pair{"peakTime", &measured.peakTime},
               std::pair{"overshoot", &measured.overshoot}, std::pair{"riseTime", &measured.riseTime},
               std::pair{"settling2", &measured.settling2}, std::pair{"settling5", &measured.settling5}}) {
-            json.key(key);
-            json.object([&] { writeMeasureMembers(json, *measure); });
+            json.key(quantity.first);
+            json.object([&] { writeMeasureMembers(json, *quantity.second); });
         }
     });
 }

@@ -59,7 +59,7 @@ QString measureGapText(MeasureGap gap)
     case MeasureGap::NoModes:
         return QStringLiteral("не определён");
     }
-    return QString();
+    return {};
 }
 
 std::vector<QStringList> measurementRows(const MeasurementComparison &comparison, std::string_view decimalSeparator)

@@ -458,7 +458,7 @@ void TestMeasurements::exactFollowedInPiecesIsTheComparisonsCurve()
     Outcome<StreamedComparison> streamed = StreamedComparison::of(run.circuit, run.IntegrationStep);
     QVERIFY(streamed);
     const std::size_t count = run.sampleCount();
-    QVERIFY(count > 3 * 16384);
+    QVERIFY(count > std::size_t{3} * 16384);
     std::vector<double> il6(count), il7(count), uc2(count);
     for (std::size_t done = 0, piece = 1; done < count; piece = piece * 7 + 3) {
         const std::size_t length = std::min(piece, count - done);
