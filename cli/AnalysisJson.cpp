@@ -171,7 +171,80 @@ void writeMethodStudy(JsonWriter &json, const MethodStudy &method)
     });
 }
 
+// A quantity's members: its value, or null with its gap's name and reason.
+void writeMeasureMembers(JsonWriter &json, const Measure &measure)
+{
+    json.key("value");
+    writeNumberOrNull(json, measure.value);
+    json.key("missing");
+    if (measure.gap == MeasureGap::None)
+        json.null();
+    else
+        json.string(measureGapName(measure.gap));
+    json.key("reason");
+    if (measure.gap == MeasureGap::None)
+        json.null();
+    else
+        json.string(measureGapReason(measure.gap));
+}
+
+void writeStepMeasurements(JsonWriter &json, const StepMeasurements &measured)
+{
+    json.object([&] {
+        for (const auto &quantity :
+             {std::pair{"peak", &measured.peak}, std::pair{"peakTime", &measured.peakTime},
+              std::pair{"overshoot", &measured.overshoot}, std::pair{"riseTime", &measured.riseTime},
+              std::pair{"settling2", &measured.settling2}, std::pair{"settling5", &measured.settling5}}) {
+            json.key(quantity.first);
+            json.object([&] { writeMeasureMembers(json, *quantity.second); });
+        }
+    });
+}
+
 } // namespace
+
+std::string measurementsJson(const MeasuredRun &measured)
+{
+    const MeasurementComparison &comparison = measured.comparison;
+    JsonWriter json;
+    json.object([&] {
+        json.key("method");
+        json.string(methodInfo(measured.method).name);
+        json.key("step");
+        json.number(measured.step);
+        json.key("samples");
+        json.integer(measured.samples);
+        json.key("steadyState");
+        if (comparison.steadyState)
+            json.object(
+                [&] { writeSignals(json, *comparison.steadyState, [&](double value) { json.number(value); }); });
+        else
+            json.null();
+        // Of the analysis's eigenvalues, which the run does not change.
+        json.key("dampedPeriod");
+        json.object([&] {
+            writeMeasureMembers(json, comparison.dampedPeriod);
+            json.key("from");
+            json.string("eigenvalues");
+        });
+        for (const SignalInfo &signal : kSignals) {
+            json.key(signal.name);
+            json.object([&] {
+                json.key("run");
+                writeStepMeasurements(json, signalOf(comparison.run, signal.signal));
+                json.key("exact");
+                writeStepMeasurements(json, signalOf(comparison.exact, signal.signal));
+                json.key("difference");
+                writeStepMeasurements(json, signalOf(comparison.difference, signal.signal));
+            });
+        }
+        if (measured.runFailure) {
+            json.key("runFailure");
+            json.string(*measured.runFailure);
+        }
+    });
+    return json.text();
+}
 
 std::string studyJson(const StepStudy &study)
 {

@@ -11,6 +11,7 @@
 #include "model/AnalysisReport.h"
 #include "model/CircuitParams.h"
 #include "model/Errors.h"
+#include "model/Measurements.h"
 #include "model/Methods.h"
 #include "model/Runs.h"
 #include "model/StepStudy.h"
@@ -262,7 +263,7 @@ QCommandLineOption methodOption()
 {
     return {
         QStringLiteral("method"),
-        QStringLiteral("With --picture, --study-picture or --csv: the integration method, %1 (default %2).")
+        QStringLiteral("With --picture, --study-picture, --csv or --measure: the integration method, %1 (default %2).")
             .arg(QString::fromStdString(methodNames(", ", " or ")), QString::fromUtf8(methodInfo(Method::Euler).name)),
         QStringLiteral("name"), QString::fromUtf8(methodInfo(Method::Euler).name)};
 }
@@ -375,6 +376,31 @@ std::vector<Door> makeDoors()
                          const std::string file = given.value(csv);
                          saveSamplesCsv(file == "-" ? FilePath::standardOutput() : FilePath::fromBytes(file),
                                         *invocation.runs.completed(), invocation.boxes.decimalSeparator());
+                     }});
+
+    const QCommandLineOption measure(
+        QStringLiteral("measure"),
+        QStringLiteral("Run the solver and print each state variable's peak, overshoot, 10-90 % rise time and 2 % "
+                       "and 5 % settling times, of the run, of the exact solution at its samples' times and their "
+                       "difference, with the damped period of the dominant mode, as one JSON object in SI units; "
+                       "then exit."));
+    doors.push_back({measure, {method}, [method](const Invocation &invocation) {
+                         const Method chosen = methodOf(invocation.given.value(method), method);
+                         // What a run meets in the boxes comes first and in its order.
+                         const AnalysisReport report = gatherAnalysis(invocation.boxes);
+                         report.throwRunFailure();
+                         const AnalysisInputs &inputs = report.inputs;
+                         MeasuredRun measured{chosen, inputs.step, *inputs.samples, {}, std::nullopt};
+                         try {
+                             invocation.runs.integrate(invocation.boxes, chosen);
+                             measured.comparison = measureRun(*invocation.runs.completed());
+                         } catch (const OverflowError &diverged) {
+                             // The exact response's measurements still tell the student what to expect.
+                             measured.comparison = measureDivergedRun(inputs.circuit, inputs.step,
+                                                                      static_cast<std::size_t>(*inputs.samples));
+                             measured.runFailure = withClosingPeriod(diverged.what());
+                         }
+                         writeOut(measurementsJson(measured) + '\n');
                      }});
 
     const QString everyMethod = QString::fromStdString(methodNames(",", ","));

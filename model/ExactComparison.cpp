@@ -98,6 +98,26 @@ void followPiece(const ExactStep &step, Real (&x)[3], bool startsStretch, std::s
     magnitude[2] = m2;
 }
 
+// count samples of the exact response as followPiece follows them, stored
+// into exact.
+void keepPiece(const ExactStep &step, Real (&x)[3], bool startsStretch, std::size_t count, double *const (&exact)[3])
+{
+    Real p = x[0], q = x[1], u = x[2];
+    if (!startsStretch)
+        advance(step, p, q, u);
+    for (std::size_t k = 0;;) {
+        exact[0][k] = static_cast<double>(p);
+        exact[1][k] = static_cast<double>(q);
+        exact[2][k] = static_cast<double>(u);
+        if (++k == count)
+            break;
+        advance(step, p, q, u);
+    }
+    x[0] = p;
+    x[1] = q;
+    x[2] = u;
+}
+
 // Which samples of the exact response a comparison keeps.
 enum class Keep { None, Every, Chosen };
 
@@ -219,30 +239,46 @@ StreamedComparison::StreamedComparison(const CircuitParams &circuit, const Exact
     : m_circuit(circuit), m_step(step), m_h(h), m_keepMagnitude(keepMagnitude)
 {}
 
-bool StreamedComparison::measure(std::size_t count, const double *il6, const double *il7, const double *uc2)
+template <typename Piece>
+bool StreamedComparison::walk(std::size_t count, Piece piece)
 {
     const detail::DefaultX87Control control;
-    const bool measured = il6 != nullptr;
     for (std::size_t done = 0; done < count;) {
         const bool startsStretch = m_next % kAnchorInterval == 0;
         if (startsStretch)
             stretchStart(m_circuit, m_next, m_h, m_x);
-        const std::size_t piece = std::min(count - done, kAnchorInterval - m_next % kAnchorInterval);
-        const double *const run[3] = {measured ? il6 + done : nullptr, measured ? il7 + done : nullptr,
-                                      measured ? uc2 + done : nullptr};
-        if (measured && m_keepMagnitude)
-            followPiece<true, true>(m_step, m_x, startsStretch, piece, run, m_largest, m_magnitude);
-        else if (measured)
-            followPiece<true, false>(m_step, m_x, startsStretch, piece, run, m_largest, m_magnitude);
-        else
-            followPiece<false, true>(m_step, m_x, startsStretch, piece, run, m_largest, m_magnitude);
-        done += piece;
-        m_next += piece;
+        const std::size_t length = std::min(count - done, kAnchorInterval - m_next % kAnchorInterval);
+        piece(done, length, startsStretch);
+        done += length;
+        m_next += length;
         // A value that overflowed stays infinite or NaN to the end of its stretch.
         if (!fitsDouble(m_x[0]) || !fitsDouble(m_x[1]) || !fitsDouble(m_x[2]))
             return false;
     }
     return true;
+}
+
+bool StreamedComparison::measure(std::size_t count, const double *il6, const double *il7, const double *uc2)
+{
+    const bool measured = il6 != nullptr;
+    return walk(count, [&](std::size_t done, std::size_t length, bool startsStretch) {
+        const double *const run[3] = {measured ? il6 + done : nullptr, measured ? il7 + done : nullptr,
+                                      measured ? uc2 + done : nullptr};
+        if (measured && m_keepMagnitude)
+            followPiece<true, true>(m_step, m_x, startsStretch, length, run, m_largest, m_magnitude);
+        else if (measured)
+            followPiece<true, false>(m_step, m_x, startsStretch, length, run, m_largest, m_magnitude);
+        else
+            followPiece<false, true>(m_step, m_x, startsStretch, length, run, m_largest, m_magnitude);
+    });
+}
+
+bool StreamedComparison::follow(std::size_t count, double *il6, double *il7, double *uc2)
+{
+    return walk(count, [&](std::size_t done, std::size_t length, bool startsStretch) {
+        double *const exact[3] = {il6 + done, il7 + done, uc2 + done};
+        keepPiece(m_step, m_x, startsStretch, length, exact);
+    });
 }
 
 CircuitState StreamedComparison::largestErrors() const

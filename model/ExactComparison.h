@@ -59,6 +59,11 @@ public:
     // the exact response lies beyond the 64-bit range in them.
     bool measure(std::size_t count, const double *il6, const double *il7, const double *uc2);
 
+    // The exact response at the next count samples, the same values as
+    // compareWithExact's curve, into il6[0 .. count), il7 and uc2. False
+    // once it lies beyond the 64-bit range in them.
+    bool follow(std::size_t count, double *il6, double *il7, double *uc2);
+
     // The largest |run - exact| of each variable over the samples measured.
     CircuitState largestErrors() const;
     // The largest |exact| of each variable over the samples followed, when kept.
@@ -66,6 +71,12 @@ public:
 
 private:
     StreamedComparison(const CircuitParams &circuit, const ExactStep &step, double h, bool keepMagnitude);
+
+    // The next count samples a stretch's piece at a time: piece(done, length,
+    // startsStretch) for samples done .. done + length of them, m_x at the
+    // one before the piece or at its first when it starts a stretch.
+    template <typename Piece>
+    bool walk(std::size_t count, Piece piece);
 
     CircuitParams m_circuit;
     ExactStep m_step;

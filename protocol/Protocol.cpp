@@ -6,6 +6,7 @@
 #include "scope/Faces.h"
 #include "study/Study.h"
 #include "texts/AnalysisText.h"
+#include "texts/MeasurementText.h"
 #include "zorvek/Version.h"
 
 #include <QBuffer>
@@ -216,6 +217,27 @@ QString scopeCaption(const ProtocolInputs &protocol)
     return caption.join(QStringLiteral(". ")) + QLatin1Char('.');
 }
 
+// The last run's measurements under the analysis, with their heading kept
+// beside the table's first rows.
+void writeMeasurements(Pages &pages, const ProtocolInputs &protocol)
+{
+    const QFont body = protocolFont(10);
+    const QFont bold = protocolFont(10, true);
+    pages.skip(pages.lineSpacing(body));
+    pages.room(pages.lineSpacing(bold) + pages.lineSpacing(body) * 1.5 * 3);
+    pages.text(QStringLiteral("Показатели переходного процесса: расчёт и точное решение в моменты отсчётов"), bold);
+    if (!protocol.measurements) {
+        pages.text(QStringLiteral("  расчёта ещё не было"), body);
+        return;
+    }
+    const std::string &separator = protocol.scope.decimalSeparator;
+    pages.skip(pages.points(4));
+    // The numbers' columns alike, wide enough for a number or a reason.
+    pages.table(measurementRows(*protocol.measurements, separator), {0.37, 0.21, 0.21, 0.21});
+    pages.skip(pages.points(4));
+    pages.text(dampedPeriodText(*protocol.measurements, separator), body);
+}
+
 void writePages(QPdfWriter &writer, const ProtocolInputs &protocol)
 {
     const QString made = protocol.made.toString(QStringLiteral("dd.MM.yyyy HH:mm"));
@@ -259,6 +281,8 @@ void writePages(QPdfWriter &writer, const ProtocolInputs &protocol)
             pages.text(line, body);
     }
 
+    writeMeasurements(pages, protocol);
+
     int number = 5;
     for (const ProtocolFigure &figure : protocol.figures) {
         const qreal wide = pages.points(figure.size.width());
@@ -289,6 +313,8 @@ ProtocolInputs protocolOf(Runs &runs, const ParameterSource &boxes, const ScopeI
     protocol.options = options;
     protocol.analysis = gatherAnalysis(boxes, runs.eulerErrors());
     protocol.trace = traceLayer(runs, inputs, options, kScopeClientSize.width());
+    if (const Run *run = runs.completed())
+        protocol.measurements = measureRun(*run);
     return protocol;
 }
 

@@ -3,6 +3,7 @@
 #include "files/FilePath.h"
 #include "model/AnalysisReport.h"
 #include "model/Boxes.h"
+#include "model/Measurements.h"
 #include "plots/ErrorPlot.h"
 #include "plots/StudyPicture.h"
 #include "scope/ScopeInputs.h"
@@ -22,7 +23,8 @@ class QPainter;
 // The protocol a student hands in: an A4 PDF in Russian with the date and
 // time, the boxes as typed with their units, the schematic, the
 // oscilloscope's picture as it shows, and the analysis with Euler's largest
-// errors, all drawn as vectors and text by the same painting as the windows.
+// errors and the last run's measurements beside the exact response's, all
+// drawn as vectors and text by the same painting as the windows.
 namespace zorvek {
 
 class Study;
@@ -47,13 +49,16 @@ struct ProtocolInputs {
     ScopeOptions options;            // the oscilloscope's legend, exact curve and cursors
     std::optional<TraceLayer> trace; // the trace the oscilloscope shows, or none
     AnalysisReport analysis;         // with the last run's errors
+    // The last completed run's measurements beside the exact response's, or
+    // none without one.
+    std::optional<MeasurementComparison> measurements;
     std::vector<ProtocolFigure> figures;
 };
 
 // The protocol of the boxes now: the oscilloscope's picture for the inputs
-// and options with the trace the current run shows there, and the analysis
-// with the last run's errors, as the analysis window writes it. The trace
-// points into runs.
+// and options with the trace the current run shows there, the analysis with
+// the last run's errors, as the analysis window writes it, and that run's
+// measurements. The trace points into runs.
 ProtocolInputs protocolOf(Runs &runs, const ParameterSource &boxes, const ScopeInputs &inputs,
                           const ScopeOptions &options);
 

@@ -1,6 +1,7 @@
 #include "model/Analysis.h"
 #include "model/CircuitParams.h"
 #include "model/ExactComparison.h"
+#include "model/Measurements.h"
 #include "model/MethodRun.h"
 #include "model/Methods.h"
 #include "model/SampleTable.h"
@@ -265,6 +266,8 @@ private slots:
     void printsTheAnalysis_data();
     void printsTheAnalysis();
     void undefinedCircuitPrintsNulls();
+    void printsTheMeasurements_data();
+    void printsTheMeasurements();
     void failuresExitWithTheirMessage_data();
     void failuresExitWithTheirMessage();
     void savesTheSamples_data();
@@ -424,6 +427,100 @@ void TestCli::undefinedCircuitPrintsNulls()
         QVERIFY(exact[10].toObject()[key].isNull());
 }
 
+void TestCli::printsTheMeasurements_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("diverges");
+    QTest::newRow("default boxes") << QStringList{"--measure"} << "C.UTF-8" << false;
+    QTest::newRow("RK4 on changed boxes, point separator")
+        << QStringList{"--measure", "--method", "rk4", "--C2", "10", "--step", "1000", "--time", "3"} << "C.UTF-8"
+        << false;
+    QTest::newRow("comma separator of the user's locale, no step in IL6 and UC2")
+        << QStringList{"--R6", "3000", "--step", "100", "--measure", "--time", "0,5"} << "de_DE.UTF-8" << false;
+    QTest::newRow("a run that diverges") << QStringList{"--measure", "--step", "20000", "--time", "1000"} << "C.UTF-8"
+                                         << true;
+}
+
+void TestCli::printsTheMeasurements()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, locale);
+    QFETCH(bool, diverges);
+    const Finished finished = runProgram(arguments, locale);
+    QCOMPARE(finished.exitCode, 0);
+    QCOMPARE(finished.err, QByteArray());
+    QJsonParseError parseError{};
+    const QJsonObject json = QJsonDocument::fromJson(finished.out, &parseError).object();
+    QVERIFY2(parseError.error == QJsonParseError::NoError, qPrintable(parseError.errorString()));
+    QStringList keys = kStateKeys + QStringList{"method", "step", "samples", "steadyState", "dampedPeriod"};
+    if (diverges)
+        keys.append(QStringLiteral("runFailure"));
+    QCOMPARE(keysOf(json), sorted(keys));
+
+    // The same boxes and method measured here: the program prints what the
+    // model measures, value for value, with every missing value's reason.
+    QStringList pointSeparated = arguments;
+    pointSeparated.replaceInStrings(QStringLiteral(","), QStringLiteral("."));
+    const BoxTexts boxes = boxesOf(pointSeparated);
+    const qsizetype named = arguments.indexOf(QStringLiteral("--method"));
+    const Method method = named >= 0 ? *methodNamed(arguments[named + 1].toStdString()) : Method::Euler;
+    const AnalysisInputs inputs = readAnalysisInputs(boxes);
+    QCOMPARE(json[u"method"].toString(), QString::fromUtf8(methodInfo(method).name.data()));
+    QVERIFY(sameNumber(json[u"step"], inputs.step));
+    QVERIFY(sameNumber(json[u"samples"], *inputs.samples));
+    MeasurementComparison expected;
+    if (diverges) {
+        QVERIFY_THROWS_EXCEPTION(OverflowError, makeRun(boxes, method));
+        expected = measureDivergedRun(inputs.circuit, inputs.step, static_cast<std::size_t>(*inputs.samples));
+        QCOMPARE(json[u"runFailure"].toString(), QStringLiteral("Floating point overflow."));
+    } else {
+        expected = measureRun(makeRun(boxes, method));
+    }
+    QVERIFY(sameState(json[u"steadyState"].toObject(), *expected.steadyState));
+
+    int missing = 0;
+    const auto verifyMeasure = [&](const QJsonValue &value, const Measure &measure, const QByteArray &where) {
+        const QJsonObject printed = value.toObject();
+        QVERIFY2(keysOf(printed) == sorted({"value", "missing", "reason"}) ||
+                     keysOf(printed) == sorted({"value", "missing", "reason", "from"}),
+                 where.constData());
+        if (measure.value) {
+            QVERIFY2(sameNumber(printed[u"value"], *measure.value), where.constData());
+            QVERIFY2(printed[u"missing"].isNull() && printed[u"reason"].isNull(), where.constData());
+        } else {
+            ++missing;
+            QVERIFY2(printed[u"value"].isNull(), where.constData());
+            QCOMPARE(printed[u"missing"].toString(), QString::fromUtf8(measureGapName(measure.gap).data()));
+            QCOMPARE(printed[u"reason"].toString(), QString::fromUtf8(measureGapReason(measure.gap).data()));
+        }
+    };
+    verifyMeasure(json[u"dampedPeriod"], expected.dampedPeriod, "dampedPeriod");
+    QCOMPARE(json[u"dampedPeriod"].toObject()[u"from"].toString(), QStringLiteral("eigenvalues"));
+    const std::array<std::pair<const char *, const StateMeasurements *>, 3> sides{
+        {{"run", &expected.run}, {"exact", &expected.exact}, {"difference", &expected.difference}}};
+    const std::array<std::pair<const char *, Measure StepMeasurements::*>, 6> quantities{
+        {{"peak", &StepMeasurements::peak},
+         {"peakTime", &StepMeasurements::peakTime},
+         {"overshoot", &StepMeasurements::overshoot},
+         {"riseTime", &StepMeasurements::riseTime},
+         {"settling2", &StepMeasurements::settling2},
+         {"settling5", &StepMeasurements::settling5}}};
+    for (const SignalInfo &signal : kSignals) {
+        const QJsonObject variable = json[QString::fromUtf8(signal.name.data())].toObject();
+        QCOMPARE(keysOf(variable), sorted({"run", "exact", "difference"}));
+        for (const auto &[side, measured] : sides) {
+            const QJsonObject printed = variable[QString::fromLatin1(side)].toObject();
+            QCOMPARE(printed.size(), static_cast<qsizetype>(quantities.size()));
+            for (const auto &[name, member] : quantities)
+                verifyMeasure(printed[QString::fromLatin1(name)], signalOf(*measured, signal.signal).*member,
+                              QByteArray(signal.name.data()) + "." + side + "." + name);
+        }
+    }
+    // Every row but the default's misses something, each with its reason.
+    QCOMPARE(missing > 0, arguments.size() > 1);
+}
+
 void TestCli::failuresExitWithTheirMessage_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -445,6 +542,10 @@ void TestCli::failuresExitWithTheirMessage_data()
                                         << QByteArray("Floating point overflow.\n");
     QTest::newRow("run with zero inductance")
         << QStringList{"--analysis", "--run", "--L7", "0"} << 1 << QByteArray("Floating point division by zero.\n");
+    QTest::newRow("measure with L7 zero")
+        << QStringList{"--measure", "--L7", "0"} << 1 << QByteArray("Floating point division by zero.\n");
+    QTest::newRow("measure of a box with no number") << QStringList{"--measure", "--time", "abc", "--step", "0"} << 1
+                                                     << QByteArray("'abc' is not a valid floating point value.\n");
     QTest::newRow("run with no samples") << QStringList{"--analysis", "--run", "--time", "0.00000001"} << 1
                                          << QByteArray("Analysis time is too short for the integration step: no "
                                                        "samples.\n");
@@ -637,36 +738,13 @@ void TestCli::versionAndHelp()
     for (const char *asked : {"--help", "--help-all", "-h", "-hv"}) {
         const Finished help = runProgram({QString::fromLatin1(asked)});
         QCOMPARE(help.exitCode, 0);
-        for (const char *option : {"--analysis",
-                                   "--run",
-                                   "--E1",
-                                   "--L6",
-                                   "--R3",
-                                   "--C2",
-                                   "--R4",
-                                   "--L7",
-                                   "--R6",
-                                   "--I8",
-                                   "--step",
-                                   "--time",
-                                   "--version",
-                                   "--csv",
-                                   "--picture",
-                                   "--signal",
-                                   "--gain",
-                                   "--shift",
-                                   "--legend",
-                                   "--exact",
-                                   "--method",
-                                   "--study",
-                                   "--methods",
-                                   "--report",
-                                   "--save-values",
-                                   "--values",
-                                   "--variants",
-                                   "--variant",
-                                   "--study-picture",
-                                   "--view"})
+        for (const char *option :
+             {"--analysis", "--run",         "--measure", "--E1",       "--L6",      "--R3",
+              "--C2",       "--R4",          "--L7",      "--R6",       "--I8",      "--step",
+              "--time",     "--version",     "--csv",     "--picture",  "--signal",  "--gain",
+              "--shift",    "--legend",      "--exact",   "--method",   "--study",   "--methods",
+              "--report",   "--save-values", "--values",  "--variants", "--variant", "--study-picture",
+              "--view"})
             QVERIFY2(help.out.contains(option), option);
         QVERIFY(
             QString::fromUtf8(help.out).contains(QRegularExpression(QStringLiteral("\\('-':\\s+standard output\\)"))));
@@ -1030,11 +1108,13 @@ void TestCli::methodUsageErrors_data()
         << QStringList{"--csv", "-", "--method"} << QByteArray("Missing value after '--method'.");
     QTest::newRow("method with --analysis")
         << QStringList{"--analysis", "--method", "rk4"}
-        << QByteArray("--method goes with --picture, --study-picture or --csv only.");
-    QTest::newRow("method with --study") << QStringList{"--study", "--method", "rk4"}
-                                         << QByteArray("--method goes with --picture, --study-picture or --csv only.");
+        << QByteArray("--method goes with --picture, --study-picture, --csv or --measure only.");
+    QTest::newRow("method with --study")
+        << QStringList{"--study", "--method", "rk4"}
+        << QByteArray("--method goes with --picture, --study-picture, --csv or --measure only.");
     QTest::newRow("method alone") << QStringList{"--method", "euler"}
-                                  << QByteArray("--method goes with --picture, --study-picture or --csv only.");
+                                  << QByteArray(
+                                         "--method goes with --picture, --study-picture, --csv or --measure only.");
     QTest::newRow("methods with --csv") << QStringList{"--csv", "-", "--methods", "rk4"}
                                         << QByteArray("--methods goes with --study only.");
     QTest::newRow("methods alone") << QStringList{"--methods", "rk4"}
@@ -1060,6 +1140,15 @@ void TestCli::methodUsageErrors_data()
         << QByteArray("--exact goes with --picture, --study-picture or --report only.");
     QTest::newRow("study with --run") << QStringList{"--study", "--run"}
                                       << QByteArray("--run goes with --analysis only.");
+    QTest::newRow("measure with --analysis")
+        << QStringList{"--analysis", "--measure"} << QByteArray("--analysis and --measure cannot be given together.");
+    QTest::newRow("measure with --run") << QStringList{"--measure", "--run"}
+                                        << QByteArray("--run goes with --analysis only.");
+    QTest::newRow("measure with a picture's option")
+        << QStringList{"--measure", "--signal", "UC2"}
+        << QByteArray("--signal goes with --picture, --study-picture or --report only.");
+    QTest::newRow("measure with an unknown method")
+        << QStringList{"--measure", "--method", "midpoint"} << "--method " + names + "'midpoint'.";
     QTest::newRow("study with a value") << QStringList{"--study=all"}
                                         << QByteArray("Unexpected value after '--study'.");
     QTest::newRow("study with an argument")

@@ -9,6 +9,7 @@
 #include "scope/ScopePicture.h"
 #include "tests/Fixtures.h"
 #include "texts/AnalysisText.h"
+#include "texts/MeasurementText.h"
 
 #include <QtTest>
 
@@ -97,6 +98,8 @@ private slots:
     void holdsTheWork_data();
     void holdsTheWork();
     void figuresFollowTheAnalysis();
+    void measurementsFollowTheAnalysis_data();
+    void measurementsFollowTheAnalysis();
     void failedSaveKeepsTheOldFile_data();
     void failedSaveKeepsTheOldFile();
 };
@@ -239,6 +242,62 @@ void TestProtocol::figuresFollowTheAnalysis()
                            QStringLiteral("рисует таблица погрешности")},
                           &missing),
              qPrintable(missing + "\n---\n" + text.join(u'\n')));
+}
+
+void TestProtocol::measurementsFollowTheAnalysis_data()
+{
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QString>("R6"); // Edit9's text
+    QTest::addColumn<bool>("run");
+    QTest::addColumn<QStringList>("cells"); // some that the table must hold, in order
+    QTest::newRow("a run of the default circuit") << ","
+                                                  << "300" << true << QStringList{"IL6: пик", "7,948 %"};
+    // E1 = R6 I8: IL6 and UC2 come back to where they started.
+    QTest::newRow("no step in IL6 and UC2, point separator")
+        << "."
+        << "3000" << true << QStringList{"IL6: пик нет скачка нет скачка —", "IL7: перерегулирование 0.9684 %"};
+    QTest::newRow("no run yet") << ","
+                                << "300" << false << QStringList{"расчёта ещё не было"};
+}
+
+void TestProtocol::measurementsFollowTheAnalysis()
+{
+    QFETCH(QString, separator);
+    QFETCH(QString, R6);
+    QFETCH(bool, run);
+    QFETCH(QStringList, cells);
+    BoxTexts boxes;
+    boxes.separator = separator.toStdString();
+    for (const BoxInfo &info : kBoxes)
+        boxes[info.box] = defaultBoxText(info.box, boxes.separator);
+    boxes[Box::R6] = R6.toStdString();
+    Runs runs;
+    if (run)
+        runs.integrate(boxes);
+    ProtocolInputs protocol = protocolOf(runs, boxes, scopeInputsOf(boxes, 1000, 50, Signal::IL6), {});
+    QCOMPARE(protocol.measurements.has_value(), run);
+    protocol.made = kMade;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("protocol.pdf"));
+    saveProtocol(path, protocol);
+
+    // Under the analysis, each variable's six rows as the table's cells
+    // write them, then the period.
+    QStringList wanted{QStringLiteral("4. Анализ цепи"),
+                       QStringLiteral("Показатели переходного процесса: расчёт и точное решение в моменты отсчётов")};
+    if (run) {
+        for (const QStringList &row : measurementRows(*protocol.measurements, boxes.separator))
+            wanted.append(row.join(u' ').replace(QChar(0x202F), u' '));
+        wanted.append(dampedPeriodText(*protocol.measurements, boxes.separator));
+    }
+    const QStringList text = textLines(path);
+    QString missing;
+    QVERIFY2(holdsInOrder(text, wanted, &missing), qPrintable(missing + "\n---\n" + text.join(u'\n')));
+    const QString afterTheHeading = text.mid(text.indexOf(wanted[1])).join(u'\n');
+    for (const QString &cell : cells)
+        QVERIFY2(afterTheHeading.contains(cell), qPrintable(cell + "\n---\n" + afterTheHeading));
+    QCOMPARE(afterTheHeading.count(QStringLiteral(": время установления 2 %")), run ? 3 : 0);
 }
 
 void TestProtocol::failedSaveKeepsTheOldFile_data()
