@@ -15,7 +15,8 @@ SharedRun shownRunOf(const BoxTexts &boxes, Method method)
 {
     Run run = makeRun(boxes, method);
     RunEnvelope envelope = envelopeOf(run);
-    return std::make_shared<const ShownRun>(ShownRun{std::move(run), std::move(envelope)});
+    MeasurementComparison measurements = measureRun(run);
+    return std::make_shared<const ShownRun>(ShownRun{std::move(run), std::move(envelope), std::move(measurements)});
 }
 
 } // namespace

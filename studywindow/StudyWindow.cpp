@@ -7,6 +7,7 @@
 #include "model/Errors.h"
 #include "model/NumberText.h"
 #include "studywindow/PlotView.h"
+#include "texts/MeasurementText.h"
 #include "widgets/Accessibility.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/FramePlacement.h"
@@ -255,9 +256,29 @@ void StudyWindow::createResponseView()
     describe(m_plots[0], QStringLiteral("График отклика"),
              QStringLiteral("Текущий расчёт, запомненные расчёты и точное решение. Колесо мыши масштабирует, "
                             "рамка левой кнопкой увеличивает, правая или средняя кнопка сдвигает"));
+    m_measurements = new QTableWidget(page);
+    m_measurements->setObjectName(QStringLiteral("Measurements"));
+    m_measurements->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_measurements->verticalHeader()->setVisible(false);
+    // Tab leaves the table, the arrows go from cell to cell.
+    m_measurements->setTabKeyNavigation(false);
+    describe(m_measurements, QStringLiteral("Показатели переходного процесса"),
+             QStringLiteral("Пик, перерегулирование, время нарастания и установления текущего расчёта и точного "
+                            "решения для показанных переменных; Ctrl+C копирует"));
+    auto *copyMeasurements = new QAction(QStringLiteral("Копировать показатели"), m_measurements);
+    copyMeasurements->setShortcut(QKeySequence::Copy);
+    copyMeasurements->setShortcutContext(Qt::WidgetShortcut);
+    m_measurements->addAction(copyMeasurements);
+    connect(copyMeasurements, &QAction::triggered, this, [this] { guarded([this] { this->copyMeasurements(); }); });
+    auto *split = new QSplitter(Qt::Vertical, page);
+    split->addWidget(m_plots[0]);
+    split->addWidget(m_measurements);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
+    split->setChildrenCollapsible(false);
     auto *layout = pageLayout(page);
     layout->addWidget(controlsPane(page, controls));
-    layout->addWidget(m_plots[0], 1);
+    layout->addWidget(split, 1);
     m_views->addTab(page, QStringLiteral("Отклик"));
 
     connect(m_method, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -268,7 +289,12 @@ void StudyWindow::createResponseView()
         });
     });
     for (QCheckBox *box : m_signals)
-        connect(box, &QCheckBox::toggled, this, [this] { guarded([this] { redraw(); }); });
+        connect(box, &QCheckBox::toggled, this, [this] {
+            guarded([this] {
+                updateMeasurements();
+                redraw();
+            });
+        });
     connect(m_exact, &QCheckBox::toggled, this, [this] { guarded([this] { redraw(); }); });
     connect(m_cursors, &QCheckBox::toggled, this, [this](bool on) { guarded([this, on] { showCursors(on); }); });
     connect(m_fit, &QPushButton::clicked, this, [this] { guarded([this] { fit(View::Response); }); });
@@ -339,6 +365,7 @@ void StudyWindow::createErrorView()
     m_table = new QTableWidget(page);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->setVisible(false);
+    m_table->setTabKeyNavigation(false);
     describe(m_table, QStringLiteral("Таблица погрешностей"),
              QStringLiteral("Шаги, числа отсчётов, устойчивость и погрешности; Ctrl+C копирует"));
     auto *copyTable = new QAction(QStringLiteral("Копировать таблицу"), m_table);
@@ -614,7 +641,50 @@ void StudyWindow::presentRunChanged()
         fit(View::Response);
     if (m_cursorTimes)
         m_cursorTimes = std::array<double, 2>{snapped((*m_cursorTimes)[0]), snapped((*m_cursorTimes)[1])};
+    updateMeasurements();
     heldRunsChanged();
+}
+
+std::vector<QStringList> StudyWindow::measurementTable() const
+{
+    const SharedRun &run = m_study.presentRun();
+    if (!run)
+        return {};
+    const std::vector<QStringList> rows = measurementRows(run->measurements, m_boxes.decimalSeparator());
+    const std::size_t perSignal = (rows.size() - 1) / kSignals.size();
+    std::vector<QStringList> shown{rows.front()};
+    for (std::size_t r = 1; r < rows.size(); ++r)
+        if (m_signals[(r - 1) / perSignal]->isChecked())
+            shown.push_back(rows[r]);
+    shown.push_back({dampedPeriodText(run->measurements, m_boxes.decimalSeparator())});
+    return shown;
+}
+
+void StudyWindow::updateMeasurements()
+{
+    const std::vector<QStringList> rows = measurementTable();
+    m_measurements->clear();
+    m_measurements->setRowCount(rows.empty() ? 0 : static_cast<int>(rows.size()) - 1);
+    m_measurements->setColumnCount(rows.empty() ? 0 : static_cast<int>(rows.front().size()));
+    if (rows.empty())
+        return;
+    m_measurements->setHorizontalHeaderLabels(rows.front());
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        for (qsizetype c = 0; c < rows[r].size(); ++c)
+            m_measurements->setItem(static_cast<int>(r) - 1, static_cast<int>(c), new QTableWidgetItem(rows[r][c]));
+        // The damped period's sentence across the row.
+        if (rows[r].size() == 1)
+            m_measurements->setSpan(static_cast<int>(r) - 1, 0, 1, m_measurements->columnCount());
+    }
+    m_measurements->resizeColumnsToContents();
+}
+
+void StudyWindow::copyMeasurements()
+{
+    QStringList lines;
+    for (const QStringList &row : measurementTable())
+        lines << row.join(QLatin1Char('\t'));
+    QGuiApplication::clipboard()->setText(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
 }
 
 void StudyWindow::heldRunsChanged()

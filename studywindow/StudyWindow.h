@@ -6,6 +6,7 @@
 #include "study/Study.h"
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
@@ -86,6 +87,10 @@ public:
     QPushButton *removeButton() const { return m_remove; }
     QPushButton *fitButton() const { return m_fit; }
     QListWidget *heldList() const { return m_heldList; }
+    // The present run's measurements for the variables shown, beside the
+    // exact response's: a header, a row each, the damped period last.
+    QTableWidget *measurementsTable() const { return m_measurements; }
+    std::vector<QStringList> measurementTable() const;
     QProgressBar *runProgress() const { return m_runProgress; }
     // The error view's.
     QCheckBox *errorMethodBox(Method method) const;
@@ -173,6 +178,8 @@ private:
     void applyStep();
     void updateHeldList();
     void updateTable();
+    void updateMeasurements();
+    void copyMeasurements();
     void redraw();
 
     void copyPicture();
@@ -215,6 +222,7 @@ private:
     QPushButton *m_remove;
     QPushButton *m_fit;
     QListWidget *m_heldList;
+    QTableWidget *m_measurements;
     QProgressBar *m_runProgress;
     std::array<QCheckBox *, kMethods.size()> m_errorMethods{};
     std::array<QCheckBox *, 3> m_errorSignals{};

@@ -9,6 +9,7 @@
 #include "plots/StudyPicture.h"
 #include "studywindow/PlotView.h"
 #include "studywindow/StudyWindow.h"
+#include "texts/MeasurementText.h"
 #include "widgets/Colours.h"
 #include "windows/WindowFixture.h"
 
@@ -98,6 +99,7 @@ private slots:
     void picturesAndDataLeaveAsFiles();
     void keyboardAndAccessibleNames();
     void everyControlIsReachedByTab();
+    void measurementsFollowTheVariablesShown();
     void plotShowsItsFocus();
     void fitsTheScreen_data();
     void fitsTheScreen();
@@ -554,6 +556,39 @@ void TestStudyWindow::keyboardAndAccessibleNames()
     repaint(window->plot(StudyWindow::View::Response));
     QTest::keyClick(reached, Qt::Key_Plus);
     QVERIFY(window->responsePicture().time[1] - window->responsePicture().time[0] < span);
+}
+
+// Beside the response, the present run's measurements and the exact
+// response's for each variable shown, as the model gives them.
+void TestStudyWindow::measurementsFollowTheVariablesShown()
+{
+    StudyWindow *window = openStudy();
+    QVERIFY(window && settled(window));
+    QTableWidget *table = window->measurementsTable();
+    const auto shownRows = [table] {
+        QStringList names;
+        for (int r = 0; r < table->rowCount(); ++r)
+            names << table->item(r, 0)->text();
+        return names;
+    };
+    // IL6 alone at first: its six rows and the damped period.
+    QStringList names = shownRows();
+    QCOMPARE(names.size(), 7);
+    for (int r = 0; r < 6; ++r)
+        QVERIFY2(names[r].startsWith(QStringLiteral("IL6: ")), qPrintable(names[r]));
+    QVERIFY2(names.last().contains(QStringLiteral("период"), Qt::CaseInsensitive), qPrintable(names.last()));
+    // The cells as the model's texts write them.
+    const std::vector<QStringList> rows = zorvek::measurementRows(window->presentRun()->measurements, ",");
+    for (int c = 0; c < 4; ++c) {
+        QCOMPARE(table->horizontalHeaderItem(c)->text(), rows.front()[c]);
+        QCOMPARE(table->item(0, c)->text(), rows[1][c]);
+    }
+    // UC2 too: twelve rows, IL6's then UC2's.
+    window->signalBox(Signal::UC2)->setChecked(true);
+    names = shownRows();
+    QCOMPARE(names.size(), 13);
+    QVERIFY(names[6].startsWith(QStringLiteral("UC2: ")));
+    window->signalBox(Signal::UC2)->setChecked(false);
 }
 
 // Tab goes round every control of each tab, the analysis's too, and the
