@@ -49,8 +49,8 @@ std::string formatWithPrefix(double value, std::string_view unit, std::string_vi
 // The fewest significant digits, kUsualDigits at least and 17 at most, at
 // which formatWithPrefix writes a and b in unit as different texts; so two
 // values compared beside each other, a step and its limit, never read alike
-// when they differ: 11603 and 11604,6 are both "11 600" at 4 digits, "11 603"
-// and "11 605" at 5. kUsualDigits when they are equal.
+// when they differ: 11603 and 11603,98 are both "11 600" at 4 digits, "11 603"
+// and "11 604" at 5. kUsualDigits when they are equal.
 int digitsToTellApart(double a, double b, std::string_view unit);
 
 // A count exactly, its digits grouped as formatWithPrefix groups them:

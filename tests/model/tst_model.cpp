@@ -398,11 +398,11 @@ void TestModel::tellsValuesApart_data()
     QTest::addColumn<int>("digits");
 
     const QString box = QStringLiteral("× 10⁻⁸ с");
-    QTest::newRow("apart at four digits") << 5000.0 << 11604.6 << box << 4;
-    QTest::newRow("equal") << 11604.6 << 11604.6 << box << 4;
-    QTest::newRow("apart in the fifth digit") << 11603.0 << 11604.6 << box << 5;
-    QTest::newRow("the fifth digit rounds alike") << 11605.0 << 11604.6 << box << 6;
-    QTest::newRow("in seconds, a prefix") << 1.1603e-4 << 1.16046e-4 << QStringLiteral("с") << 5;
+    QTest::newRow("apart at four digits") << 5000.0 << 11603.98 << box << 4;
+    QTest::newRow("equal") << 11603.98 << 11603.98 << box << 4;
+    QTest::newRow("apart in the fifth digit") << 11603.0 << 11603.98 << box << 5;
+    QTest::newRow("five and six digits round alike") << 11604.0 << 11603.98 << box << 7;
+    QTest::newRow("in seconds, a prefix") << 1.1603e-4 << 1.160398e-4 << QStringLiteral("с") << 5;
     QTest::newRow("across a prefix") << 999.96e-6 << 1e-3 << QStringLiteral("с") << 5;
     QTest::newRow("neighbouring doubles") << 1.0 << 1.0000000000000002 << QString() << 17;
     QTest::newRow("opposite signs") << -1e-3 << 1e-3 << QStringLiteral("А") << 4;
