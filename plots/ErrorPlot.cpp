@@ -325,41 +325,66 @@ PlotLayout paintErrors(QPainter &painter, QSize size, const ErrorPicture &pictur
     return layout;
 }
 
-std::vector<std::vector<QString>> errorTable(const ErrorPicture &picture)
+namespace {
+
+// The table for the eye, each number through the one formatter, or for a
+// spreadsheet, each plain and whole with its unit in the header.
+std::vector<std::vector<QString>> tableOf(const ErrorPicture &picture, bool forSpreadsheet)
 {
     const std::string &separator = picture.decimalSeparator;
+    const auto value = [&](double v, std::string_view unit) {
+        if (!forSpreadsheet)
+            return number(v, unit, separator);
+        std::string text;
+        appendCsvNumber(text, v, separator);
+        return QString::fromStdString(text);
+    };
+    const auto heading = [forSpreadsheet](const QString &name, std::string_view unit) {
+        return forSpreadsheet ? name + QStringLiteral(", ") + QString::fromUtf8(unit) : name;
+    };
     std::vector<std::vector<QString>> table;
-    std::vector<QString> header = {QStringLiteral("Метод"), QStringLiteral("Шаг h"), QStringLiteral("Отсчётов"),
-                                   QStringLiteral("Устойчивость")};
+    std::vector<QString> header = {QStringLiteral("Метод"), heading(QStringLiteral("Шаг h"), "с"),
+                                   QStringLiteral("Отсчётов"), QStringLiteral("Устойчивость")};
     for (const Signal signal : picture.shown)
-        header.push_back(QStringLiteral("Погрешность ") + QString::fromUtf8(signalInfo(signal).name));
+        header.push_back(heading(QStringLiteral("Погрешность ") + QString::fromUtf8(signalInfo(signal).name),
+                                 signalInfo(signal).unit));
     table.push_back(header);
     for (const Method method : picture.methods) {
         const MethodStudy *entry = studyOf(picture, method);
         if (!entry)
             continue;
         for (const StudyRun &run : entry->runs) {
-            std::vector<QString> row = {methodName(method), number(run.step, "с", separator),
-                                        QString::fromStdString(formatCount(run.samples)),
+            std::vector<QString> row = {methodName(method), value(run.step, "с"),
+                                        forSpreadsheet ? QString::number(run.samples)
+                                                       : QString::fromStdString(formatCount(run.samples)),
                                         run.stable ? QStringLiteral("устойчив") : QStringLiteral("неустойчив")};
             for (const Signal signal : picture.shown) {
                 if (run.diverged)
                     row.push_back(QStringLiteral("разошёлся"));
                 else if (run.maxError)
-                    row.push_back(number(signalOf(*run.maxError, signal), signalInfo(signal).unit, separator));
+                    row.push_back(value(signalOf(*run.maxError, signal), signalInfo(signal).unit));
                 else
-                    row.push_back(QStringLiteral("—"));
+                    row.push_back(forSpreadsheet ? QString() : QStringLiteral("—"));
             }
             table.push_back(row);
         }
         std::vector<QString> orders = {methodName(method), QStringLiteral("наблюдаемый порядок"), QString(), QString()};
-        for (const Signal signal : picture.shown)
-            orders.push_back(
-                orderText(signalOf(entry->order, signal), separator, entry->fit[static_cast<std::size_t>(signal)].gap));
+        for (const Signal signal : picture.shown) {
+            const std::optional<double> order = signalOf(entry->order, signal);
+            orders.push_back(forSpreadsheet && order
+                                 ? value(*order, "")
+                                 : orderText(order, separator, entry->fit[static_cast<std::size_t>(signal)].gap));
+        }
         table.push_back(orders);
     }
     return table;
 }
+
+} // namespace
+
+std::vector<std::vector<QString>> errorTable(const ErrorPicture &picture) { return tableOf(picture, false); }
+
+std::vector<std::vector<QString>> errorSheet(const ErrorPicture &picture) { return tableOf(picture, true); }
 
 std::string errorCsv(const ErrorPicture &picture)
 {

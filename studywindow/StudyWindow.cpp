@@ -911,7 +911,8 @@ void StudyWindow::copyPicture()
 
 void StudyWindow::copyTable()
 {
-    const std::vector<std::vector<QString>> rows = errorTable(errorPicture());
+    // The shown table's cells, as a spreadsheet reads them.
+    const std::vector<std::vector<QString>> rows = errorSheet(errorPicture());
     QStringList lines;
     const QList<QTableWidgetSelectionRange> selected = m_table->selectedRanges();
     for (std::size_t r = 0; r < rows.size(); ++r) {

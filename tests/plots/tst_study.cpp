@@ -110,6 +110,8 @@ private slots:
     void responseCsvHoldsTheCurves_data();
     void responseCsvHoldsTheCurves();
     void studyAndRegionCsv();
+    void copiedTableIsForASpreadsheet_data();
+    void copiedTableIsForASpreadsheet();
 };
 
 void TestStudy::axisTitlesAndTicks_data()
@@ -666,6 +668,70 @@ void TestStudy::studyAndRegionCsv()
     QCOMPARE(QString::fromStdString(regionCsv(region)),
              QStringLiteral("lambda re (1/s),lambda im (1/s),h (s),z re,z im,|R| euler,|R| trapezoid\n"
                             "-1000,2000,0.001,-1,2,2,0.6201736729460423\n"));
+}
+
+void TestStudy::copiedTableIsForASpreadsheet_data()
+{
+    QTest::addColumn<QString>("separator");
+    QTest::newRow("comma") << ",";
+    QTest::newRow("point") << ".";
+}
+
+void TestStudy::copiedTableIsForASpreadsheet()
+{
+    QFETCH(QString, separator);
+
+    const std::vector<Method> methods = {Method::Euler, Method::RungeKutta4};
+    const std::optional<StepStudy> study = studySteps(boxesWithStep("50"), methods);
+    QVERIFY(study);
+    ErrorPicture picture;
+    picture.study = &*study;
+    picture.methods = methods;
+    picture.shown = {Signal::IL6, Signal::UC2};
+    picture.decimalSeparator = separator.toStdString();
+    const std::vector<std::vector<QString>> table = errorTable(picture);
+    const std::vector<std::vector<QString>> sheet = errorSheet(picture);
+
+    // Cell for cell as the table shown, the units in the header.
+    QCOMPARE(sheet.size(), table.size());
+    for (std::size_t r = 0; r < sheet.size(); ++r)
+        QCOMPARE(sheet[r].size(), table[r].size());
+    QCOMPARE(sheet[0], (std::vector<QString>{QStringLiteral("Метод"), QStringLiteral("Шаг h, с"),
+                                             QStringLiteral("Отсчётов"), QStringLiteral("Устойчивость"),
+                                             QStringLiteral("Погрешность IL6, А"), QStringLiteral("Погрешность UC2, В")}));
+
+    // Every number plain, in the separator, and read back exactly.
+    const QString other = separator == QStringLiteral(",") ? QStringLiteral(".") : QStringLiteral(",");
+    const auto read = [&](const QString &cell) {
+        bool ok = false;
+        const double value = QString(cell).replace(separator, QStringLiteral(".")).toDouble(&ok);
+        return ok ? std::optional(value) : std::nullopt;
+    };
+    std::size_t r = 1;
+    for (const MethodStudy &entry : study->methods) {
+        for (const StudyRun &run : entry.runs) {
+            const std::vector<QString> &row = sheet[r++];
+            for (const QString &cell : row)
+                QVERIFY2(!cell.contains(other) && !cell.contains(QChar(0x202F)) && !cell.contains(QChar(0x2212)),
+                         qPrintable(cell));
+            QCOMPARE(read(row[1]), std::optional(run.step));
+            QCOMPARE(row[2], QString::number(run.samples));
+            if (run.diverged) {
+                QCOMPARE(row[4], QStringLiteral("разошёлся"));
+            } else if (run.maxError) {
+                QCOMPARE(read(row[4]), std::optional(run.maxError->IL6));
+                QCOMPARE(read(row[5]), std::optional(run.maxError->UC2));
+            }
+        }
+        // The observed order whole, not to the two decimals shown.
+        const std::vector<QString> &orders = sheet[r++];
+        QCOMPARE(orders[1], QStringLiteral("наблюдаемый порядок"));
+        if (entry.order.IL6)
+            QCOMPARE(read(orders[4]), entry.order.IL6);
+        else
+            QVERIFY(orders[4].startsWith(QStringLiteral("порядок не определён")));
+    }
+    QCOMPARE(r, sheet.size());
 }
 
 QTEST_MAIN(TestStudy)
