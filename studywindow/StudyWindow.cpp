@@ -248,7 +248,7 @@ void StudyWindow::createResponseView()
     auto *layout = new QHBoxLayout(page);
     layout->addWidget(controlsPane(page, controls));
     layout->addWidget(m_plots[0], 1);
-    m_views->addTab(page, QStringLiteral("Отклик"));
+    m_views->addTab(page, studyViewName(StudyView::Response));
 
     connect(m_method, &QComboBox::currentIndexChanged, this, [this](int index) {
         guarded([this, index] {
@@ -350,7 +350,7 @@ void StudyWindow::createErrorView()
     auto *layout = new QHBoxLayout(page);
     layout->addWidget(controlsPane(page, controls));
     layout->addWidget(split, 1);
-    m_views->addTab(page, QStringLiteral("Ошибка от шага"));
+    m_views->addTab(page, studyViewName(StudyView::Error));
 
     for (QCheckBox *box : m_errorMethods)
         connect(box, &QCheckBox::toggled, this, [this] {
@@ -409,7 +409,7 @@ void StudyWindow::createRegionView()
     auto *layout = new QHBoxLayout(page);
     layout->addWidget(controlsPane(page, controls));
     layout->addWidget(m_plots[2], 1);
-    m_views->addTab(page, QStringLiteral("Область устойчивости"));
+    m_views->addTab(page, studyViewName(StudyView::Region));
 
     for (QCheckBox *box : m_regionMethods)
         connect(box, &QCheckBox::toggled, this, [this] {
@@ -901,7 +901,8 @@ void StudyWindow::copyPicture()
     const QTemporaryDir folder;
     if (folder.isValid()) {
         const QString path = folder.filePath(QStringLiteral("picture.svg"));
-        savePicture(path, image, shown->size(), [shown](QPainter &painter) { shown->paintOn(painter); });
+        savePicture(path, image, shown->size(), studyViewName(currentView()),
+                    [shown](QPainter &painter) { shown->paintOn(painter); });
         QFile file(path);
         if (file.open(QIODevice::ReadOnly))
             data->setData(QStringLiteral("image/svg+xml"), file.readAll());
@@ -959,7 +960,7 @@ void StudyWindow::savePictureFile()
     if (!path)
         return;
     PlotView *shown = plot(currentView());
-    savePicture(*path, currentPicture(devicePixelRatioF()), shown->size(),
+    savePicture(*path, currentPicture(devicePixelRatioF()), shown->size(), studyViewName(currentView()),
                 [shown](QPainter &painter) { shown->paintOn(painter); });
 }
 

@@ -502,6 +502,7 @@ void TestStudyWindow::picturesAndDataLeaveAsFiles()
     QVERIFY(svgFile.open(QIODevice::ReadOnly));
     const QByteArray svgBytes = svgFile.readAll();
     QVERIFY(svgBytes.contains("<svg") && svgBytes.contains("точное решение"));
+    QVERIFY(svgBytes.contains("<title>Отклик</title>"));
     const QString png = folder.filePath(QStringLiteral("response.png"));
     answerFileDialog(png);
     pressed(QStringLiteral("&Сохранить картинку…"));
@@ -514,6 +515,7 @@ void TestStudyWindow::picturesAndDataLeaveAsFiles()
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     QVERIFY(data && data->hasImage() && data->hasFormat(QStringLiteral("image/svg+xml")));
     QVERIFY(data->data(QStringLiteral("image/svg+xml")).contains("<svg"));
+    QVERIFY(data->data(QStringLiteral("image/svg+xml")).contains("<title>Отклик</title>"));
 }
 
 void TestStudyWindow::keyboardAndAccessibleNames()
