@@ -35,6 +35,7 @@
 using namespace zorvek;
 
 Q_DECLARE_METATYPE(zorvek::Method)
+Q_DECLARE_METATYPE(std::vector<zorvek::Method>)
 
 namespace {
 
@@ -101,6 +102,8 @@ private slots:
     void regionAgreesWithTheStepLimits();
     void eachMethodHasAStyleOfItsOwn();
     void pointsTurnVermillionOutsideARegion();
+    void regionKeySaysWhoseRegionHoldsThePoints_data();
+    void regionKeySaysWhoseRegionHoldsThePoints();
     void exactCurveIsSmoothAtACoarseStep();
     void runsAreDrawnWhereTheirSamplesLie();
     void boxesAndLabelsNeverOverlap_data();
@@ -371,6 +374,50 @@ void TestStudy::pointsTurnVermillionOutsideARegion()
         });
         QCOMPARE(saysOutside, anyOutside);
     }
+}
+
+void TestStudy::regionKeySaysWhoseRegionHoldsThePoints_data()
+{
+    QTest::addColumn<std::vector<Method>>("methods");
+    QTest::addColumn<double>("step");
+    QTest::addColumn<QStringList>("sentences"); // under hλ1, hλ2 and hλ3 of the default circuit
+
+    // At 10 µs every point lies within every region; at 200 µs the complex
+    // pair leaves Euler's, and all stay within rk4's.
+    const QString one = QStringLiteral("    в области метода «явный Эйлер»");
+    const QString outside = QStringLiteral("    вне области: явный Эйлер");
+    QTest::newRow("one method") << std::vector{Method::Euler} << 1e-5 << QStringList(3, one);
+    QTest::newRow("another method") << std::vector{Method::RungeKutta4} << 2e-4
+                                    << QStringList(3, QStringLiteral("    в области метода «Рунге–Кутта 4»"));
+    QTest::newRow("two methods") << std::vector{Method::Euler, Method::RungeKutta4} << 1e-5
+                                 << QStringList(3, QStringLiteral("    в области обоих методов"));
+    std::vector<Method> every;
+    for (const MethodInfo &info : kMethods)
+        every.push_back(info.method);
+    QTest::newRow("every method") << every << 1e-5 << QStringList(3, QStringLiteral("    в области всех методов"));
+    QTest::newRow("one method, a pair outside") << std::vector{Method::Euler} << 2e-4
+                                                << QStringList{one, outside, outside};
+    QTest::newRow("two methods, a pair outside one")
+        << std::vector{Method::Euler, Method::RungeKutta4} << 2e-4
+        << QStringList{QStringLiteral("    в области обоих методов"), outside, outside};
+}
+
+void TestStudy::regionKeySaysWhoseRegionHoldsThePoints()
+{
+    QFETCH(std::vector<Method>, methods);
+    QFETCH(double, step);
+    QFETCH(QStringList, sentences);
+
+    RegionPicture picture;
+    picture.methods = methods;
+    picture.eigenvalues = eigenvaluesOf(makeRun(BoxTexts(), Method::Euler).circuit);
+    picture.step = step;
+    const KeyBox key = regionKey(picture);
+    QStringList said;
+    for (const KeyRow &row : key.rows)
+        if (row.cells.front().startsWith(QStringLiteral("    ")))
+            said << row.cells.front();
+    QCOMPARE(said, sentences);
 }
 
 void TestStudy::exactCurveIsSmoothAtACoarseStep()
