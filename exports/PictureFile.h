@@ -3,8 +3,8 @@
 #include "files/FilePath.h"
 
 #include <QImage>
-#include <QString>
 #include <QSize>
+#include <QString>
 
 #include <functional>
 #include <optional>

@@ -188,7 +188,7 @@ constexpr std::array<std::string_view, 7> kPrefixedUnits = {"с", "А", "В", "�
 
 // а (10^-18) to Э (10^18), a thousand apart.
 constexpr std::array<std::string_view, 13> kPrefixes = {"а", "ф", "п", "н", "мк", "м", "",
-                                                        "к", "М", "Г", "Т", "П", "Э"};
+                                                        "к", "М", "Г", "Т", "П",  "Э"};
 constexpr int kNoPrefix = 6;
 
 bool takesPrefix(std::string_view unit)

@@ -322,13 +322,12 @@ KeyBox regionKey(const RegionPicture &picture)
                 outside << QString::fromUtf8(methodInfo(method).shownAs);
         key.rows.push_back(
             {{QStringLiteral("hλ") + subscript(i + 1) + QStringLiteral(" = ") + complexText(points[i], separator)}});
-        if (!picture.methods.empty())
-            key.rows.push_back(
-                {{QStringLiteral("    ") + (outside.isEmpty() ? insideAll(picture.methods)
-                                                                : QStringLiteral("вне области: ") +
-                                                                      outside.join(QStringLiteral(", ")))},
-                 {},
-                 outside.isEmpty() ? kPlotInk : kOkabeVermillion});
+        if (!picture.methods.empty()) {
+            const QString where = outside.isEmpty()
+                                      ? insideAll(picture.methods)
+                                      : QStringLiteral("вне области: ") + outside.join(QStringLiteral(", "));
+            key.rows.push_back({{QStringLiteral("    ") + where}, {}, outside.isEmpty() ? kPlotInk : kOkabeVermillion});
+        }
     }
     return key;
 }

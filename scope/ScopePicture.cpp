@@ -91,10 +91,9 @@ std::vector<NoteLine> exactSolutionNote(Signal signal, Runs &runs, const std::st
                 const double stepUnit = unitFactorAsDouble(Box::Step);
                 const std::string unit = typesetUnit(boxUnit(Box::Step));
                 const double limit = *analysis.eulerStepLimit / stepUnit;
-                lines.push_back({"Предел шага: " + formatWithPrefix(limit, unit, separator,
-                                                                    digitsToTellApart(limit,
-                                                                                      run->IntegrationStep / stepUnit,
-                                                                                      unit)),
+                lines.push_back({"Предел шага: " +
+                                     formatWithPrefix(limit, unit, separator,
+                                                      digitsToTellApart(limit, run->IntegrationStep / stepUnit, unit)),
                                  true});
             }
         }

@@ -136,11 +136,11 @@ void writeStability(Lines &out, const Writer &w, const CircuitAnalysis &analysis
     // never read alike beside a verdict that finds them apart.
     const double stepUnit = unitFactorAsDouble(Box::Step);
     const std::string boxUnit = typesetUnit(zorvek::boxUnit(Box::Step));
-    const int digits = analysis.eulerStepLimit
-                           ? std::max(digitsToTellApart(analysis.step, *analysis.eulerStepLimit, "с"),
-                                      digitsToTellApart(analysis.step / stepUnit,
-                                                        *analysis.eulerStepLimit / stepUnit, boxUnit))
-                           : kUsualDigits;
+    const int digits =
+        analysis.eulerStepLimit
+            ? std::max(digitsToTellApart(analysis.step, *analysis.eulerStepLimit, "с"),
+                       digitsToTellApart(analysis.step / stepUnit, *analysis.eulerStepLimit / stepUnit, boxUnit))
+            : kUsualDigits;
     const auto both = [&](double seconds) {
         return QStringLiteral("%1 (%2)").arg(w.number(seconds, "с", digits),
                                              w.number(seconds / stepUnit, boxUnit, digits));

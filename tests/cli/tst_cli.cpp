@@ -1426,23 +1426,24 @@ void TestCli::writesTheStudyPicture_data()
 
     // An SVG is titled by its view, as the window's tab names it.
     QTest::newRow("the response with the exact solution")
-        << QStringList{"--study-picture", "study.svg", "--exact", "--step", "5000"} << 0
-        << "<title>Отклик</title>" << "точное решение";
+        << QStringList{"--study-picture", "study.svg", "--exact", "--step", "5000"} << 0 << "<title>Отклик</title>"
+        << "точное решение";
     QTest::newRow("the error of UC2") << QStringList{"--study-picture", "study.svg", "--view", "error",
                                                      "--signal",        "UC2",       "--step", "100"}
-                                      << 0 << "<title>Ошибка от шага</title>" << "предел шага";
+                                      << 0 << "<title>Ошибка от шага</title>"
+                                      << "предел шага";
     QTest::newRow("the regions") << QStringList{"--study-picture", "study.svg", "--view", "region"} << 0
-                                 << "<title>Область устойчивости</title>" << "Рунге–Кутта 4";
+                                 << "<title>Область устойчивости</title>"
+                                 << "Рунге–Кутта 4";
     QTest::newRow("the response of another method")
         << QStringList{"--study-picture", "study.svg", "--method", "rk4"} << 0 << "<title>Отклик</title>"
         << "Рунге–Кутта 4";
     QTest::newRow("a PNG, with the oscilloscope's options")
         << QStringList{"--study-picture", "study.png", "--gain", "100", "--legend"} << 0 << QString() << QString();
-    QTest::newRow("an unknown view") << QStringList{"--study-picture", "study.svg", "--view", "phase"} << 2
-                                     << QString() << "--view takes response, error or region, not 'phase'.";
-    QTest::newRow("a view for the oscilloscope")
-        << QStringList{"--picture", "study.png", "--view", "error"} << 2 << QString()
-        << "--view goes with --study-picture only.";
+    QTest::newRow("an unknown view") << QStringList{"--study-picture", "study.svg", "--view", "phase"} << 2 << QString()
+                                     << "--view takes response, error or region, not 'phase'.";
+    QTest::newRow("a view for the oscilloscope") << QStringList{"--picture", "study.png", "--view", "error"} << 2
+                                                 << QString() << "--view goes with --study-picture only.";
     QTest::newRow("a box that holds no number")
         << QStringList{"--study-picture", "study.svg", "--view", "region", "--L6", "abc"} << 1 << QString()
         << "'abc' is not a valid floating point value.";

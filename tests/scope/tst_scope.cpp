@@ -948,8 +948,7 @@ void TestScope::stepAndLimitAgreeWithTheVerdict()
     runs.integrate(boxes);
     ScopeOptions options;
     options.exactSolution = true;
-    const auto trace =
-        traceLayer(runs, scopeInputsOf(boxes, 1000, 50, Signal::IL6), options, kScopeClientSize.width());
+    const auto trace = traceLayer(runs, scopeInputsOf(boxes, 1000, 50, Signal::IL6), options, kScopeClientSize.width());
     QVERIFY(trace);
     const QString noteStart = QStringLiteral("Предел шага: ");
     QStringList noted;
