@@ -19,9 +19,9 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // the fitted range; those beyond it stand at the top edge.
 constexpr double kUnstableReach = 1e3;
 
-QString number(double value, std::string_view unit, std::string_view separator)
+QString number(double value, std::string_view unit, std::string_view separator, int digits = kUsualDigits)
 {
-    return QString::fromStdString(formatWithPrefix(value, unit, separator));
+    return QString::fromStdString(formatWithPrefix(value, unit, separator, digits));
 }
 
 QString methodName(Method method) { return QString::fromUtf8(methodInfo(method).shownAs); }
@@ -44,11 +44,24 @@ std::optional<double> errorOf(const StudyRun &run, Signal signal)
     return error > 0 && std::isfinite(error) ? std::optional(error) : std::nullopt;
 }
 
-QString limitText(const StepLimit &limit, std::string_view separator)
+// A limit with the digits that tell it from the box's step, which the key
+// writes beside it.
+QString limitText(const StepLimit &limit, double boxStep, std::string_view separator)
 {
     if (limit.step)
-        return QStringLiteral("предел шага: ") + number(*limit.step, "с", separator);
+        return QStringLiteral("предел шага: ") +
+               number(*limit.step, "с", separator, digitsToTellApart(*limit.step, boxStep, "с"));
     return limit.unbounded ? QStringLiteral("предела шага нет") : QStringLiteral("устойчивого шага нет");
+}
+
+// The box's step with the digits that tell it from every limit drawn.
+int boxStepDigits(const ErrorPicture &picture)
+{
+    int digits = kUsualDigits;
+    for (const Method method : picture.methods)
+        if (const MethodStudy *entry = studyOf(picture, method); entry && entry->limit.step)
+            digits = std::max(digits, digitsToTellApart(picture.boxStep, *entry->limit.step, "с"));
+    return digits;
 }
 
 // Where a run marked at the top edge stands: a triangle pointing up.
@@ -200,9 +213,11 @@ KeyBox errorKey(const ErrorPicture &picture)
         const MethodStudy *entry = studyOf(picture, method);
         key.rows.push_back({{methodName(method)}, methodStyle(method)});
         if (entry)
-            key.rows.push_back({{QStringLiteral("  ") + limitText(entry->limit, picture.decimalSeparator)}});
+            key.rows.push_back(
+                {{QStringLiteral("  ") + limitText(entry->limit, picture.boxStep, picture.decimalSeparator)}});
     }
-    key.rows.push_back({{QStringLiteral("шаг в поле: ") + number(picture.boxStep, "с", picture.decimalSeparator)},
+    key.rows.push_back({{QStringLiteral("шаг в поле: ") +
+                         number(picture.boxStep, "с", picture.decimalSeparator, boxStepDigits(picture))},
                         CurveStyle{kPlotInk, {}, 1, Marker::None}});
     key.rows.push_back({{QStringLiteral("△ у края: расчёт разошёлся")}});
     return key;
@@ -279,13 +294,16 @@ PlotLayout paintErrors(QPainter &painter, QSize size, const ErrorPicture &pictur
     if (!layout.panes.empty()) {
         const PlacedPane &lowest = layout.panes.back();
         labelLine(painter, layout, lowest.area, lowest.x.pixelOf(picture.boxStep),
-                  QStringLiteral("шаг в поле ") + number(picture.boxStep, "с", picture.decimalSeparator), kPlotInk,
-                  false);
+                  QStringLiteral("шаг в поле ") +
+                      number(picture.boxStep, "с", picture.decimalSeparator, boxStepDigits(picture)),
+                  kPlotInk, false);
         const PlacedPane &first = layout.panes.front();
         for (const Method method : picture.methods)
             if (const MethodStudy *entry = studyOf(picture, method); entry && entry->limit.step)
                 labelLine(painter, layout, first.area, first.x.pixelOf(*entry->limit.step),
-                          number(*entry->limit.step, "с", picture.decimalSeparator), methodStyle(method).colour, true);
+                          number(*entry->limit.step, "с", picture.decimalSeparator,
+                                 digitsToTellApart(*entry->limit.step, picture.boxStep, "с")),
+                          methodStyle(method).colour, true);
     }
     for (std::size_t i = 0; i < picture.shown.size() && i < layout.panes.size(); ++i) {
         const PlacedPane &pane = layout.panes[i];

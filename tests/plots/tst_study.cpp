@@ -115,6 +115,8 @@ private slots:
     void studyAndRegionCsv();
     void copiedTableIsForASpreadsheet_data();
     void copiedTableIsForASpreadsheet();
+    void errorKeyTellsTheStepFromTheLimit_data();
+    void errorKeyTellsTheStepFromTheLimit();
 };
 
 void TestStudy::axisTitlesAndTicks_data()
@@ -392,11 +394,12 @@ void TestStudy::regionKeySaysWhoseRegionHoldsThePoints_data()
     QTest::newRow("two methods") << std::vector{Method::Euler, Method::RungeKutta4} << 1e-5
                                  << QStringList(3, QStringLiteral("    в области обоих методов"));
     std::vector<Method> every;
+    every.reserve(kMethods.size());
     for (const MethodInfo &info : kMethods)
         every.push_back(info.method);
     QTest::newRow("every method") << every << 1e-5 << QStringList(3, QStringLiteral("    в области всех методов"));
-    QTest::newRow("one method, a pair outside") << std::vector{Method::Euler} << 2e-4
-                                                << QStringList{one, outside, outside};
+    QTest::newRow("one method, a pair outside")
+        << std::vector{Method::Euler} << 2e-4 << QStringList{one, outside, outside};
     QTest::newRow("two methods, a pair outside one")
         << std::vector{Method::Euler, Method::RungeKutta4} << 2e-4
         << QStringList{QStringLiteral("    в области обоих методов"), outside, outside};
@@ -743,9 +746,10 @@ void TestStudy::copiedTableIsForASpreadsheet()
     QCOMPARE(sheet.size(), table.size());
     for (std::size_t r = 0; r < sheet.size(); ++r)
         QCOMPARE(sheet[r].size(), table[r].size());
-    QCOMPARE(sheet[0], (std::vector<QString>{QStringLiteral("Метод"), QStringLiteral("Шаг h, с"),
-                                             QStringLiteral("Отсчётов"), QStringLiteral("Устойчивость"),
-                                             QStringLiteral("Погрешность IL6, А"), QStringLiteral("Погрешность UC2, В")}));
+    QCOMPARE(sheet[0],
+             (std::vector<QString>{QStringLiteral("Метод"), QStringLiteral("Шаг h, с"), QStringLiteral("Отсчётов"),
+                                   QStringLiteral("Устойчивость"), QStringLiteral("Погрешность IL6, А"),
+                                   QStringLiteral("Погрешность UC2, В")}));
 
     // Every number plain, in the separator, and read back exactly.
     const QString other = separator == QStringLiteral(",") ? QStringLiteral(".") : QStringLiteral(",");
@@ -779,6 +783,41 @@ void TestStudy::copiedTableIsForASpreadsheet()
             QVERIFY(orders[4].startsWith(QStringLiteral("порядок не определён")));
     }
     QCOMPARE(r, sheet.size());
+}
+
+void TestStudy::errorKeyTellsTheStepFromTheLimit_data()
+{
+    QTest::addColumn<double>("boxStep"); // s
+    QTest::addColumn<QString>("limit");
+    QTest::addColumn<QString>("step");
+
+    // Euler's limit for the default circuit is 116,0398 µs.
+    QTest::newRow("far from it: four digits") << 1e-8 << "  предел шага: 116 мкс"
+                                              << "шаг в поле: 10 нс";
+    QTest::newRow("just below") << 1.1603e-4 << "  предел шага: 116,04 мкс"
+                                << "шаг в поле: 116,03 мкс";
+    QTest::newRow("just above") << 1.1604e-4 << "  предел шага: 116,0398 мкс"
+                                << "шаг в поле: 116,04 мкс";
+}
+
+void TestStudy::errorKeyTellsTheStepFromTheLimit()
+{
+    QFETCH(double, boxStep);
+    QFETCH(QString, limit);
+    QFETCH(QString, step);
+
+    StepStudy study;
+    const CircuitAnalysis analysis = analyseCircuit(makeRun(BoxTexts(), Method::Euler).circuit, boxStep);
+    study.methods.push_back({Method::Euler, (*analysis.stepLimits)[0], {}, {}, {}});
+    ErrorPicture picture;
+    picture.study = &study;
+    picture.methods = {Method::Euler};
+    picture.boxStep = boxStep;
+    picture.decimalSeparator = ",";
+    QStringList rows;
+    for (const KeyRow &row : errorKey(picture).rows)
+        rows << row.cells.front();
+    QVERIFY2(rows.contains(limit) && rows.contains(step), qPrintable(rows.join(u'|')));
 }
 
 QTEST_MAIN(TestStudy)
