@@ -23,9 +23,10 @@ namespace {
 constexpr QSize kStudyPictureSize(900, 600);
 
 // Once there is room for it, on the offscreen platform: the picture painted
-// on paper of this size and colour, written as the path's extension says.
-void writePicture(const FilePath &path, QSize size, QColor paper, const std::function<void(QPainter &)> &paint,
-                  char *programPath)
+// on paper of this size and colour, written as the path's extension says
+// under the title of what it shows.
+void writePicture(const FilePath &path, QSize size, QColor paper, const QString &title,
+                  const std::function<void(QPainter &)> &paint, char *programPath)
 {
     ensurePaintingRoom();
     const OffscreenApplication application(programPath);
@@ -38,7 +39,7 @@ void writePicture(const FilePath &path, QSize size, QColor paper, const std::fun
         QPainter painter(&raster);
         paint(painter);
     }
-    savePicture(path, raster, size, paint);
+    savePicture(path, raster, size, title, paint);
 }
 
 } // namespace
@@ -50,7 +51,7 @@ void writeScopePicture(Runs &runs, const ParameterSource &boxes, const PictureRe
     const ScopeInputs inputs = scopeInputsOf(boxes, request.gainPosition, request.shiftPosition, request.signal);
     const auto trace = traceLayer(runs, inputs, request.options, kScopeClientSize.width());
     writePicture(
-        request.path, kScopeClientSize, Qt::black,
+        request.path, kScopeClientSize, Qt::black, QStringLiteral("Осциллограф"),
         [&](QPainter &painter) {
             painter.setFont(scopeFont());
             paintScopePicture(painter, kScopeClientSize, inputs, request.options, trace);
@@ -100,7 +101,7 @@ void writeStudyPicture(const ParameterSource &boxes, const StudyPictureRequest &
     }
     const StudyPicture picture = studyPicture(study, request.view, choices);
     const auto paint = [&picture](QPainter &painter) { paintStudyPicture(painter, kStudyPictureSize, picture); };
-    writePicture(request.path, kStudyPictureSize, Qt::white, paint, programPath);
+    writePicture(request.path, kStudyPictureSize, Qt::white, studyViewName(request.view), paint, programPath);
 }
 
 } // namespace zorvek::cli

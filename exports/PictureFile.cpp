@@ -46,7 +46,7 @@ std::optional<PictureFormat> pictureFormatOf(const FilePath &path)
     return std::nullopt;
 }
 
-void savePicture(const FilePath &path, const QImage &raster, QSize logicalSize,
+void savePicture(const FilePath &path, const QImage &raster, QSize logicalSize, const QString &title,
                  const std::function<void(QPainter &)> &paint)
 {
     const auto format = pictureFormatOf(path);
@@ -56,9 +56,8 @@ void savePicture(const FilePath &path, const QImage &raster, QSize logicalSize,
         if (*format == PictureFormat::Bmp)
             saveBmp(raster, path);
         else
-            saveFile(*format == PictureFormat::Png
-                         ? pngOf(raster)
-                         : svgPicture(logicalSize, QStringLiteral("Осциллограф"), QStringLiteral("Zorvek"), paint),
+            saveFile(*format == PictureFormat::Png ? pngOf(raster)
+                                                   : svgPicture(logicalSize, title, QStringLiteral("Zorvek"), paint),
                      path);
     } catch (const std::bad_alloc &) {
         throw OutOfMemoryError();

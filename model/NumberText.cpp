@@ -181,14 +181,15 @@ namespace {
 
 constexpr std::string_view kMinus = "\u2212";
 constexpr std::string_view kGroupSpace = "\u202F";
-constexpr int kSignificantDigits = 4;
+constexpr int kMostDigits = 17; // enough to tell any two doubles apart
 
 // The units that SI prefixes attach to, alone or before a "/".
 constexpr std::array<std::string_view, 7> kPrefixedUnits = {"с", "А", "В", "Гц", "Ом", "Гн", "Ф"};
 
-// п (10^-12) to Т (10^12), a thousand apart.
-constexpr std::array<std::string_view, 9> kPrefixes = {"п", "н", "мк", "м", "", "к", "М", "Г", "Т"};
-constexpr int kNoPrefix = 4;
+// а (10^-18) to Э (10^18), a thousand apart.
+constexpr std::array<std::string_view, 13> kPrefixes = {"а", "ф", "п", "н", "мк", "м", "",
+                                                        "к", "М", "Г", "Т", "П",  "Э"};
+constexpr int kNoPrefix = 6;
 
 bool takesPrefix(std::string_view unit)
 {
@@ -227,11 +228,11 @@ struct Significant {
     int exponent = 0;
 };
 
-Significant significantOf(double magnitude)
+Significant significantOf(double magnitude, int significantDigits)
 {
     std::array<char, 64> buffer{};
     const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
-                                       std::chars_format::scientific, kSignificantDigits - 1);
+                                       std::chars_format::scientific, significantDigits - 1);
     const std::string_view scientific(buffer.data(), static_cast<std::size_t>(written.ptr - buffer.data()));
     const std::size_t exponentAt = scientific.find('e');
     Significant s;
@@ -265,7 +266,8 @@ std::string fixed(const std::string &digits, int integerDigits, std::string_view
 
 } // namespace
 
-std::string formatWithPrefix(double value, std::string_view unit, std::string_view decimalSeparator)
+std::string formatWithPrefix(double value, std::string_view unit, std::string_view decimalSeparator,
+                             int significantDigits)
 {
     const auto withUnit = [unit](std::string number) {
         if (!unit.empty()) {
@@ -283,7 +285,7 @@ std::string formatWithPrefix(double value, std::string_view unit, std::string_vi
         return withUnit("0");
 
     // Rounded once, before the prefix is chosen, so that 999.96 is 1 к, not 1000.
-    const Significant s = significantOf(std::fabs(value));
+    const Significant s = significantOf(std::fabs(value), std::clamp(significantDigits, 1, kMostDigits));
     const int group = s.exponent >= 0 ? s.exponent / 3 : -((2 - s.exponent) / 3);
     if (takesPrefix(unit) && group >= -kNoPrefix && group <= kNoPrefix) {
         const int index = group + kNoPrefix;
@@ -293,6 +295,18 @@ std::string formatWithPrefix(double value, std::string_view unit, std::string_vi
     if (s.exponent >= -3 && s.exponent < 6)
         return withUnit(sign + fixed(s.digits, s.exponent + 1, decimalSeparator));
     return withUnit(sign + fixed(s.digits, 1, decimalSeparator) + " × 10" + superscript(s.exponent));
+}
+
+int digitsToTellApart(double a, double b, std::string_view unit)
+{
+    int digits = kUsualDigits;
+    // "не число" reads alike at any digits.
+    if (a == b || std::isnan(a) || std::isnan(b))
+        return digits;
+    // The separator parts no two numbers that its digits do not.
+    while (digits < kMostDigits && formatWithPrefix(a, unit, ",", digits) == formatWithPrefix(b, unit, ",", digits))
+        ++digits;
+    return digits;
 }
 
 std::string formatCount(long long count)

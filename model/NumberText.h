@@ -28,18 +28,30 @@ double storeAsDouble(long double value);
 // "1,5E20"); zero is "0".
 std::string formatGeneral(long double value, std::string_view decimalSeparator);
 
+// The significant digits our texts write a number with.
+inline constexpr int kUsualDigits = 4;
+
 // The one way our own texts write a number for the student: rounded once to
-// 4 significant digits, trailing zeros dropped, in the user's separator, a
-// true minus (U+2212) and the unit after a space. A unit that takes SI
-// prefixes (с, А, В, Гц, Ом, Гн, Ф, alone or per something: "В/дел") gets the
-// one from п to Т that leaves 1 to 999 before the separator: "1,234 мс",
-// "−20,77 мА", "54,18 кА". Any other unit ("1/с", "рад/с", "× 10⁻⁸ с", none),
-// and a magnitude beyond the prefixes, is written in fixed notation from
-// 0,001 to below 1 000 000, otherwise as "1,235 × 10⁷". An integer part of
-// five digits or more is parted into groups of three by a narrow no-break
-// space (U+202F), which keeps a number on one line: "11 600 × 10⁻⁸ с".
+// significantDigits significant digits (1 to 17), trailing zeros dropped, in
+// the user's separator, a true minus (U+2212) and the unit after a space. A
+// unit that takes SI prefixes (с, А, В, Гц, Ом, Гн, Ф, alone or per
+// something: "В/дел") gets the one from а (10⁻¹⁸) to Э (10¹⁸) that leaves 1
+// to 999 before the separator: "1,234 мс", "−20,77 мА", "54,18 кА",
+// "225,4 фА". Any other unit ("1/с", "рад/с", "× 10⁻⁸ с", none), and a
+// magnitude beyond the prefixes, is written in fixed notation from 0,001 to
+// below 1 000 000, otherwise as "1,235 × 10⁷". An integer part of five digits
+// or more is parted into groups of three by a narrow no-break space (U+202F),
+// which keeps a number on one line: "11 600 × 10⁻⁸ с".
 // NaN is "не число", infinities "∞" and "−∞" with the unit; zero is "0".
-std::string formatWithPrefix(double value, std::string_view unit, std::string_view decimalSeparator);
+std::string formatWithPrefix(double value, std::string_view unit, std::string_view decimalSeparator,
+                             int significantDigits = kUsualDigits);
+
+// The fewest significant digits, kUsualDigits at least and 17 at most, at
+// which formatWithPrefix writes a and b in unit as different texts; so two
+// values compared beside each other, a step and its limit, never read alike
+// when they differ: 11603 and 11603,98 are both "11 600" at 4 digits, "11 603"
+// and "11 604" at 5. kUsualDigits when they are equal.
+int digitsToTellApart(double a, double b, std::string_view unit);
 
 // A count exactly, its digits grouped as formatWithPrefix groups them:
 // "1 000 000", "−5".

@@ -232,7 +232,7 @@ void TForm3::savePictureFile()
     if (!path)
         return;
     const QImage shown = m_surface;
-    zorvek::savePicture(*path, shown, size(), [this](QPainter &painter) { paintPicture(painter); });
+    zorvek::savePicture(*path, shown, size(), windowTitle(), [this](QPainter &painter) { paintPicture(painter); });
 }
 
 void TForm3::contextMenuEvent(QContextMenuEvent *event)

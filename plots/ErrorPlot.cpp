@@ -19,9 +19,9 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // the fitted range; those beyond it stand at the top edge.
 constexpr double kUnstableReach = 1e3;
 
-QString number(double value, std::string_view unit, std::string_view separator)
+QString number(double value, std::string_view unit, std::string_view separator, int digits = kUsualDigits)
 {
-    return QString::fromStdString(formatWithPrefix(value, unit, separator));
+    return QString::fromStdString(formatWithPrefix(value, unit, separator, digits));
 }
 
 QString methodName(Method method) { return QString::fromUtf8(methodInfo(method).shownAs); }
@@ -44,11 +44,24 @@ std::optional<double> errorOf(const StudyRun &run, Signal signal)
     return error > 0 && std::isfinite(error) ? std::optional(error) : std::nullopt;
 }
 
-QString limitText(const StepLimit &limit, std::string_view separator)
+// A limit with the digits that tell it from the box's step, which the key
+// writes beside it.
+QString limitText(const StepLimit &limit, double boxStep, std::string_view separator)
 {
     if (limit.step)
-        return QStringLiteral("предел шага: ") + number(*limit.step, "с", separator);
+        return QStringLiteral("предел шага: ") +
+               number(*limit.step, "с", separator, digitsToTellApart(*limit.step, boxStep, "с"));
     return limit.unbounded ? QStringLiteral("предела шага нет") : QStringLiteral("устойчивого шага нет");
+}
+
+// The box's step with the digits that tell it from every limit drawn.
+int boxStepDigits(const ErrorPicture &picture)
+{
+    int digits = kUsualDigits;
+    for (const Method method : picture.methods)
+        if (const MethodStudy *entry = studyOf(picture, method); entry && entry->limit.step)
+            digits = std::max(digits, digitsToTellApart(picture.boxStep, *entry->limit.step, "с"));
+    return digits;
 }
 
 // Where a run marked at the top edge stands: a triangle pointing up.
@@ -200,9 +213,11 @@ KeyBox errorKey(const ErrorPicture &picture)
         const MethodStudy *entry = studyOf(picture, method);
         key.rows.push_back({{methodName(method)}, methodStyle(method)});
         if (entry)
-            key.rows.push_back({{QStringLiteral("  ") + limitText(entry->limit, picture.decimalSeparator)}});
+            key.rows.push_back(
+                {{QStringLiteral("  ") + limitText(entry->limit, picture.boxStep, picture.decimalSeparator)}});
     }
-    key.rows.push_back({{QStringLiteral("шаг в поле: ") + number(picture.boxStep, "с", picture.decimalSeparator)},
+    key.rows.push_back({{QStringLiteral("шаг в поле: ") +
+                         number(picture.boxStep, "с", picture.decimalSeparator, boxStepDigits(picture))},
                         CurveStyle{kPlotInk, {}, 1, Marker::None}});
     key.rows.push_back({{QStringLiteral("△ у края: расчёт разошёлся")}});
     return key;
@@ -279,13 +294,16 @@ PlotLayout paintErrors(QPainter &painter, QSize size, const ErrorPicture &pictur
     if (!layout.panes.empty()) {
         const PlacedPane &lowest = layout.panes.back();
         labelLine(painter, layout, lowest.area, lowest.x.pixelOf(picture.boxStep),
-                  QStringLiteral("шаг в поле ") + number(picture.boxStep, "с", picture.decimalSeparator), kPlotInk,
-                  false);
+                  QStringLiteral("шаг в поле ") +
+                      number(picture.boxStep, "с", picture.decimalSeparator, boxStepDigits(picture)),
+                  kPlotInk, false);
         const PlacedPane &first = layout.panes.front();
         for (const Method method : picture.methods)
             if (const MethodStudy *entry = studyOf(picture, method); entry && entry->limit.step)
                 labelLine(painter, layout, first.area, first.x.pixelOf(*entry->limit.step),
-                          number(*entry->limit.step, "с", picture.decimalSeparator), methodStyle(method).colour, true);
+                          number(*entry->limit.step, "с", picture.decimalSeparator,
+                                 digitsToTellApart(*entry->limit.step, picture.boxStep, "с")),
+                          methodStyle(method).colour, true);
     }
     for (std::size_t i = 0; i < picture.shown.size() && i < layout.panes.size(); ++i) {
         const PlacedPane &pane = layout.panes[i];
@@ -325,41 +343,66 @@ PlotLayout paintErrors(QPainter &painter, QSize size, const ErrorPicture &pictur
     return layout;
 }
 
-std::vector<std::vector<QString>> errorTable(const ErrorPicture &picture)
+namespace {
+
+// The table for the eye, each number through the one formatter, or for a
+// spreadsheet, each plain and whole with its unit in the header.
+std::vector<std::vector<QString>> tableOf(const ErrorPicture &picture, bool forSpreadsheet)
 {
     const std::string &separator = picture.decimalSeparator;
+    const auto value = [&](double v, std::string_view unit) {
+        if (!forSpreadsheet)
+            return number(v, unit, separator);
+        std::string text;
+        appendCsvNumber(text, v, separator);
+        return QString::fromStdString(text);
+    };
+    const auto heading = [forSpreadsheet](const QString &name, std::string_view unit) {
+        return forSpreadsheet ? name + QStringLiteral(", ") + QString::fromUtf8(unit) : name;
+    };
     std::vector<std::vector<QString>> table;
-    std::vector<QString> header = {QStringLiteral("Метод"), QStringLiteral("Шаг h"), QStringLiteral("Отсчётов"),
-                                   QStringLiteral("Устойчивость")};
+    std::vector<QString> header = {QStringLiteral("Метод"), heading(QStringLiteral("Шаг h"), "с"),
+                                   QStringLiteral("Отсчётов"), QStringLiteral("Устойчивость")};
     for (const Signal signal : picture.shown)
-        header.push_back(QStringLiteral("Погрешность ") + QString::fromUtf8(signalInfo(signal).name));
+        header.push_back(heading(QStringLiteral("Погрешность ") + QString::fromUtf8(signalInfo(signal).name),
+                                 signalInfo(signal).unit));
     table.push_back(header);
     for (const Method method : picture.methods) {
         const MethodStudy *entry = studyOf(picture, method);
         if (!entry)
             continue;
         for (const StudyRun &run : entry->runs) {
-            std::vector<QString> row = {methodName(method), number(run.step, "с", separator),
-                                        QString::fromStdString(formatCount(run.samples)),
+            std::vector<QString> row = {methodName(method), value(run.step, "с"),
+                                        forSpreadsheet ? QString::number(run.samples)
+                                                       : QString::fromStdString(formatCount(run.samples)),
                                         run.stable ? QStringLiteral("устойчив") : QStringLiteral("неустойчив")};
             for (const Signal signal : picture.shown) {
                 if (run.diverged)
                     row.push_back(QStringLiteral("разошёлся"));
                 else if (run.maxError)
-                    row.push_back(number(signalOf(*run.maxError, signal), signalInfo(signal).unit, separator));
+                    row.push_back(value(signalOf(*run.maxError, signal), signalInfo(signal).unit));
                 else
-                    row.push_back(QStringLiteral("—"));
+                    row.push_back(forSpreadsheet ? QString() : QStringLiteral("—"));
             }
             table.push_back(row);
         }
         std::vector<QString> orders = {methodName(method), QStringLiteral("наблюдаемый порядок"), QString(), QString()};
-        for (const Signal signal : picture.shown)
-            orders.push_back(
-                orderText(signalOf(entry->order, signal), separator, entry->fit[static_cast<std::size_t>(signal)].gap));
+        for (const Signal signal : picture.shown) {
+            const std::optional<double> order = signalOf(entry->order, signal);
+            orders.push_back(forSpreadsheet && order
+                                 ? value(*order, "")
+                                 : orderText(order, separator, entry->fit[static_cast<std::size_t>(signal)].gap));
+        }
         table.push_back(orders);
     }
     return table;
 }
+
+} // namespace
+
+std::vector<std::vector<QString>> errorTable(const ErrorPicture &picture) { return tableOf(picture, false); }
+
+std::vector<std::vector<QString>> errorSheet(const ErrorPicture &picture) { return tableOf(picture, true); }
 
 std::string errorCsv(const ErrorPicture &picture)
 {

@@ -55,6 +55,12 @@ PlotLayout paintErrors(QPainter &painter, QSize size, const ErrorPicture &pictur
 // signal, then the method's observed orders.
 std::vector<std::vector<QString>> errorTable(const ErrorPicture &picture);
 
+// The same cells as a spreadsheet reads them from the clipboard: each number
+// plain, whole (the shortest text that reads back as the same double) and in
+// the user's separator, with no unit, the unit without a prefix in its
+// column's header ("Шаг h, с"); a count without groups, no error empty.
+std::vector<std::vector<QString>> errorSheet(const ErrorPicture &picture);
+
 // The table as CSV, in the samples' number format, the orders in columns of
 // their own on each of the method's rows.
 std::string errorCsv(const ErrorPicture &picture);

@@ -292,6 +292,19 @@ void fitRegion(RegionPicture &picture)
     picture.im = {bottom - marginY, top + marginY};
 }
 
+namespace {
+
+// A point within every region shown: of the one method by its name, of both,
+// of all.
+QString insideAll(const std::vector<Method> &methods)
+{
+    if (methods.size() == 1)
+        return QStringLiteral("в области метода «%1»").arg(QString::fromUtf8(methodInfo(methods.front()).shownAs));
+    return methods.size() == 2 ? QStringLiteral("в области обоих методов") : QStringLiteral("в области всех методов");
+}
+
+} // namespace
+
 KeyBox regionKey(const RegionPicture &picture)
 {
     const std::string &separator = picture.decimalSeparator;
@@ -309,12 +322,12 @@ KeyBox regionKey(const RegionPicture &picture)
                 outside << QString::fromUtf8(methodInfo(method).shownAs);
         key.rows.push_back(
             {{QStringLiteral("hλ") + subscript(i + 1) + QStringLiteral(" = ") + complexText(points[i], separator)}});
-        if (!picture.methods.empty())
-            key.rows.push_back(
-                {{outside.isEmpty() ? QStringLiteral("    в области всех методов")
-                                    : QStringLiteral("    вне области: ") + outside.join(QStringLiteral(", "))},
-                 {},
-                 outside.isEmpty() ? kPlotInk : kOkabeVermillion});
+        if (!picture.methods.empty()) {
+            const QString where = outside.isEmpty()
+                                      ? insideAll(picture.methods)
+                                      : QStringLiteral("вне области: ") + outside.join(QStringLiteral(", "));
+            key.rows.push_back({{QStringLiteral("    ") + where}, {}, outside.isEmpty() ? kPlotInk : kOkabeVermillion});
+        }
     }
     return key;
 }

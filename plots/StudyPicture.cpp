@@ -92,6 +92,19 @@ RegionPicture regionPictureOf(const Study &study, const StudyChoices &choices)
 
 } // namespace
 
+QString studyViewName(StudyView view)
+{
+    switch (view) {
+    case StudyView::Response:
+        break;
+    case StudyView::Error:
+        return QStringLiteral("Ошибка от шага");
+    case StudyView::Region:
+        return QStringLiteral("Область устойчивости");
+    }
+    return QStringLiteral("Отклик");
+}
+
 StudyChoices::StudyChoices() : errorMethods(everyMethod()), regionMethods(everyMethod()) {}
 
 StudyPicture studyPicture(const Study &study, StudyView view, const StudyChoices &choices)

@@ -25,6 +25,9 @@ class Study;
 
 enum class StudyView { Response, Error, Region };
 
+// The view's name, as its tab and its pictures' titles write it: «Отклик».
+QString studyViewName(StudyView view);
+
 // A view's ranges: x, and y by signal (the region's Im z first).
 struct ViewRanges {
     std::array<double, 2> x{0, 1};

@@ -82,7 +82,8 @@ std::vector<NoteLine> exactSolutionNote(Signal signal, Runs &runs, const std::st
         return lines;
     }
     // The sentence the analysis window writes, parted at the colon to fit
-    // the picture, and the limit in the step box's unit.
+    // the picture, and the limit in the step box's unit, with the digits
+    // that tell it from the run's step.
     if (run) {
         const CircuitAnalysis analysis = analyseCircuit(run->circuit, run->IntegrationStep);
         const auto verdict = stabilityVerdict(analysis);
@@ -94,11 +95,15 @@ std::vector<NoteLine> exactSolutionNote(Signal signal, Runs &runs, const std::st
                 lines.push_back({verdict->sentence.substr(0, colon + 1), true});
                 lines.push_back({verdict->sentence.substr(colon + 2), true});
             }
-            if (analysis.eulerStepLimit)
-                lines.push_back(
-                    {"Предел шага: " + formatWithPrefix(*analysis.eulerStepLimit / unitFactorAsDouble(Box::Step),
-                                                        typesetUnit(boxUnit(Box::Step)), separator),
-                     true});
+            if (analysis.eulerStepLimit) {
+                const double stepUnit = unitFactorAsDouble(Box::Step);
+                const std::string unit = typesetUnit(boxUnit(Box::Step));
+                const double limit = *analysis.eulerStepLimit / stepUnit;
+                lines.push_back({"Предел шага: " +
+                                     formatWithPrefix(limit, unit, separator,
+                                                      digitsToTellApart(limit, run->IntegrationStep / stepUnit, unit)),
+                                 true});
+            }
         }
     }
     return lines;

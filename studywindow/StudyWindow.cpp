@@ -279,7 +279,7 @@ void StudyWindow::createResponseView()
     auto *layout = pageLayout(page);
     layout->addWidget(controlsPane(page, controls));
     layout->addWidget(split, 1);
-    m_views->addTab(page, QStringLiteral("Отклик"));
+    m_views->addTab(page, studyViewName(StudyView::Response));
 
     connect(m_method, &QComboBox::currentIndexChanged, this, [this](int index) {
         guarded([this, index] {
@@ -383,7 +383,7 @@ void StudyWindow::createErrorView()
     auto *layout = pageLayout(page);
     layout->addWidget(controlsPane(page, controls));
     layout->addWidget(split, 1);
-    m_views->addTab(page, QStringLiteral("Ошибка от шага"));
+    m_views->addTab(page, studyViewName(StudyView::Error));
 
     for (QCheckBox *box : m_errorMethods)
         connect(box, &QCheckBox::toggled, this, [this] {
@@ -443,7 +443,7 @@ void StudyWindow::createRegionView()
     auto *layout = pageLayout(page);
     layout->addWidget(controlsPane(page, controls));
     layout->addWidget(m_plots[2], 1);
-    m_views->addTab(page, QStringLiteral("Область устойчивости"));
+    m_views->addTab(page, studyViewName(StudyView::Region));
 
     for (QCheckBox *box : m_regionMethods)
         connect(box, &QCheckBox::toggled, this, [this] {
@@ -1025,7 +1025,8 @@ void StudyWindow::copyPicture()
     const QTemporaryDir folder;
     if (folder.isValid()) {
         const QString path = folder.filePath(QStringLiteral("picture.svg"));
-        savePicture(path, image, shown->size(), [shown](QPainter &painter) { shown->paintOn(painter); });
+        savePicture(path, image, shown->size(), studyViewName(currentView()),
+                    [shown](QPainter &painter) { shown->paintOn(painter); });
         QFile file(path);
         if (file.open(QIODevice::ReadOnly))
             data->setData(QStringLiteral("image/svg+xml"), file.readAll());
@@ -1035,7 +1036,8 @@ void StudyWindow::copyPicture()
 
 void StudyWindow::copyTable()
 {
-    const std::vector<std::vector<QString>> rows = errorTable(errorPicture());
+    // The shown table's cells, as a spreadsheet reads them.
+    const std::vector<std::vector<QString>> rows = errorSheet(errorPicture());
     QStringList lines;
     const QList<QTableWidgetSelectionRange> selected = m_table->selectedRanges();
     for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -1082,7 +1084,7 @@ void StudyWindow::savePictureFile()
     if (!path)
         return;
     PlotView *shown = plot(currentView());
-    savePicture(*path, currentPicture(devicePixelRatioF()), shown->size(),
+    savePicture(*path, currentPicture(devicePixelRatioF()), shown->size(), studyViewName(currentView()),
                 [shown](QPainter &painter) { shown->paintOn(painter); });
 }
 

@@ -6,6 +6,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -37,9 +38,9 @@ class Writer {
 public:
     explicit Writer(std::string_view separator) : m_separator(separator) {}
 
-    QString number(double value, std::string_view unit = {}) const
+    QString number(double value, std::string_view unit = {}, int digits = kUsualDigits) const
     {
-        return QString::fromStdString(formatWithPrefix(value, unit, m_separator));
+        return QString::fromStdString(formatWithPrefix(value, unit, m_separator, digits));
     }
 
     // "−5000·IL6 + 5·UC2 + 600": the terms whose coefficient is not zero.
@@ -130,11 +131,19 @@ void writeSteadyState(Lines &out, const Writer &w, const CircuitAnalysis &analys
 void writeStability(Lines &out, const Writer &w, const CircuitAnalysis &analysis)
 {
     out << QString() << QStringLiteral("Устойчивость явного метода Эйлера:");
-    // In seconds, and in the step box's unit as the student types it.
+    // In seconds, and in the step box's unit as the student types it; the
+    // step and the limit with the digits that tell them apart, so that they
+    // never read alike beside a verdict that finds them apart.
     const double stepUnit = unitFactorAsDouble(Box::Step);
     const std::string boxUnit = typesetUnit(zorvek::boxUnit(Box::Step));
+    const int digits =
+        analysis.eulerStepLimit
+            ? std::max(digitsToTellApart(analysis.step, *analysis.eulerStepLimit, "с"),
+                       digitsToTellApart(analysis.step / stepUnit, *analysis.eulerStepLimit / stepUnit, boxUnit))
+            : kUsualDigits;
     const auto both = [&](double seconds) {
-        return QStringLiteral("%1 (%2)").arg(w.number(seconds, "с"), w.number(seconds / stepUnit, boxUnit));
+        return QStringLiteral("%1 (%2)").arg(w.number(seconds, "с", digits),
+                                             w.number(seconds / stepUnit, boxUnit, digits));
     };
     if (analysis.eulerStepLimit)
         out << QStringLiteral("  предел шага: ") + both(*analysis.eulerStepLimit);

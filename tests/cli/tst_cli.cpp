@@ -782,6 +782,7 @@ void TestCli::writesThePicture()
     if (file.endsWith(QLatin1String(".svg"))) {
         QVERIFY(bytes.contains("<svg") && bytes.contains("<text") && bytes.contains("<polyline"));
         QVERIFY(bytes.contains("viewBox=\"0 0 517 323\""));
+        QVERIFY(bytes.contains("<title>Осциллограф</title>"));
         return;
     }
     const QImage picture = QImage::fromData(bytes).convertToFormat(QImage::Format_RGB32);
@@ -1509,34 +1510,42 @@ void TestCli::writesTheStudyPicture_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("title"); // the SVG's
     QTest::addColumn<QString>("found"); // in the SVG, or on standard error
 
+    // An SVG is titled by its view, as the window's tab names it.
     QTest::newRow("the response with the exact solution")
-        << QStringList{"--study-picture", "study.svg", "--exact", "--step", "5000"} << 0 << "точное решение";
+        << QStringList{"--study-picture", "study.svg", "--exact", "--step", "5000"} << 0 << "<title>Отклик</title>"
+        << "точное решение";
     QTest::newRow("the error of UC2") << QStringList{"--study-picture", "study.svg", "--view", "error",
                                                      "--signal",        "UC2",       "--step", "100"}
-                                      << 0 << "предел шага";
+                                      << 0 << "<title>Ошибка от шага</title>"
+                                      << "предел шага";
     QTest::newRow("the regions") << QStringList{"--study-picture", "study.svg", "--view", "region"} << 0
+                                 << "<title>Область устойчивости</title>"
                                  << "Рунге–Кутта 4";
     QTest::newRow("the response of another method")
-        << QStringList{"--study-picture", "study.svg", "--method", "rk4"} << 0 << "Рунге–Кутта 4";
+        << QStringList{"--study-picture", "study.svg", "--method", "rk4"} << 0 << "<title>Отклик</title>"
+        << "Рунге–Кутта 4";
     QTest::newRow("a PNG, with the oscilloscope's options")
-        << QStringList{"--study-picture", "study.png", "--gain", "100", "--legend"} << 0 << QString();
-    QTest::newRow("an unknown view") << QStringList{"--study-picture", "study.svg", "--view", "phase"} << 2
+        << QStringList{"--study-picture", "study.png", "--gain", "100", "--legend"} << 0 << QString() << QString();
+    QTest::newRow("an unknown view") << QStringList{"--study-picture", "study.svg", "--view", "phase"} << 2 << QString()
                                      << "--view takes response, error or region, not 'phase'.";
-    QTest::newRow("a view for the oscilloscope")
-        << QStringList{"--picture", "study.png", "--view", "error"} << 2 << "--view goes with --study-picture only.";
+    QTest::newRow("a view for the oscilloscope") << QStringList{"--picture", "study.png", "--view", "error"} << 2
+                                                 << QString() << "--view goes with --study-picture only.";
     QTest::newRow("a box that holds no number")
-        << QStringList{"--study-picture", "study.svg", "--view", "region", "--L6", "abc"} << 1
+        << QStringList{"--study-picture", "study.svg", "--view", "region", "--L6", "abc"} << 1 << QString()
         << "'abc' is not a valid floating point value.";
     // The oscilloscope's BMP is no format of the study window's.
-    QTest::newRow("a BMP") << QStringList{"--study-picture", "study.bmp"} << 1 << "study.bmp\": use .png or .svg.";
+    QTest::newRow("a BMP") << QStringList{"--study-picture", "study.bmp"} << 1 << QString()
+                           << "study.bmp\": use .png or .svg.";
 }
 
 void TestCli::writesTheStudyPicture()
 {
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
+    QFETCH(QString, title);
     QFETCH(QString, found);
     QTemporaryDir folder;
     arguments.replaceInStrings(QRegularExpression(QStringLiteral("^study")), folder.filePath(QStringLiteral("study")));
@@ -1554,6 +1563,7 @@ void TestCli::writesTheStudyPicture()
     const QByteArray bytes = written.readAll();
     if (arguments.at(1).endsWith(QLatin1String(".svg"))) {
         QVERIFY(bytes.contains("viewBox=\"0 0 900 600\""));
+        QVERIFY2(QString::fromUtf8(bytes).contains(title), qPrintable(title));
         QVERIFY2(QString::fromUtf8(bytes).contains(found), qPrintable(found));
         return;
     }

@@ -166,6 +166,9 @@ struct SavedPicture {
     QString svgPath;
 };
 
+// What saveAsPngAndSvg titles its SVG: the characters XML must escape too.
+const QString kPictureTitle = QStringLiteral("Рисунок & <проба>");
+
 SavedPicture saveAsPngAndSvg(const QTemporaryDir &folder, QSize size, const Drawing &paint)
 {
     QImage raster(size, QImage::Format_RGB32);
@@ -177,8 +180,8 @@ SavedPicture saveAsPngAndSvg(const QTemporaryDir &folder, QSize size, const Draw
     SavedPicture saved;
     const QString png = folder.filePath(QStringLiteral("picture.png"));
     saved.svgPath = folder.filePath(QStringLiteral("picture.svg"));
-    savePicture(png, raster, size, paint);
-    savePicture(saved.svgPath, raster, size, paint);
+    savePicture(png, raster, size, kPictureTitle, paint);
+    savePicture(saved.svgPath, raster, size, kPictureTitle, paint);
     saved.png = QImage(png).convertToFormat(QImage::Format_RGB32);
     saved.svg = readAll(saved.svgPath);
     return saved;
@@ -636,6 +639,8 @@ void TestExports::svgDrawsAsThePng()
     // that holds all of it, the characters XML cannot hold replaced.
     const SvgTexts read = svgTextsOf(saved.svg);
     QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+    // Titled as asked, the title escaped.
+    QVERIFY(saved.svg.contains("<title>Рисунок &amp; &lt;проба&gt;</title>"));
     std::vector<std::string> lines = legendLines(inputs);
     const std::vector<std::string> readout =
         cursorReadoutLines(*options.cursors, trace ? &*trace : nullptr, size.width(), inputs);

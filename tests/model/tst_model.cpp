@@ -70,6 +70,8 @@ private slots:
     void formatsGeneral();
     void formatsWithPrefix_data();
     void formatsWithPrefix();
+    void tellsValuesApart_data();
+    void tellsValuesApart();
     void formatsCounts_data();
     void formatsCounts();
     void typesetsUnits_data();
@@ -311,12 +313,13 @@ void TestModel::formatsWithPrefix_data()
     QTest::addColumn<QString>("unit");
     QTest::addColumn<QString>("separator");
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("digits");
 
     // U+202F parts the digit groups, U+2212 is the minus.
     const QString g = QStringLiteral("\u202F");
     const auto row = [](const char *name, double value, const char *unit, const char *separator,
-                        const QString &expected) {
-        QTest::newRow(name) << value << QString::fromUtf8(unit) << QString::fromUtf8(separator) << expected;
+                        const QString &expected, int digits = kUsualDigits) {
+        QTest::newRow(name) << value << QString::fromUtf8(unit) << QString::fromUtf8(separator) << expected << digits;
     };
     row("milliseconds", 1.2344e-3, "с", ",", "1,234 мс");
     row("milliamperes", 0.0207692, "А", ",", "20,77 мА");
@@ -343,8 +346,15 @@ void TestModel::formatsWithPrefix_data()
     row("kilohms", 1000.0, "Ом", ",", "1 кОм");
     row("terahertz", 2.5e12, "Гц", ",", "2,5 ТГц");
     row("picoamperes", 1.5e-12, "А", ",", "1,5 пА");
-    row("beyond the largest prefix", 2.5e16, "Гц", ",", "2,5 × 10¹⁶ Гц");
-    row("below the smallest prefix", -1.5e-16, "А", ",", "−1,5 × 10⁻¹⁶ А");
+    row("femtoamperes", 2.254e-13, "А", ",", "225,4 фА");
+    row("attoseconds", -1.5e-16, "с", ",", "−150 ас");
+    row("the smallest prefix's least", 1e-18, "А", ",", "1 аА");
+    row("petahertz", 2.5e16, "Гц", ",", "25 ПГц");
+    row("exavolts", 1.2e18, "В", ",", "1,2 ЭВ");
+    row("the largest prefix's most, rounded", 999.94e18, "Ом", ",", "999,9 ЭОм");
+    row("rounding carries beyond the largest prefix", 999.96e18, "Ом", ",", "1 × 10²¹ Ом");
+    row("beyond the largest prefix", 2.5e21, "Гц", ",", "2,5 × 10²¹ Гц");
+    row("below the smallest prefix", -1.5e-19, "А", ",", "−1,5 × 10⁻¹⁹ А");
     // Units that take no prefix, and plain numbers.
     row("per second", -5217.78, "1/с", ",", "−5218 1/с");
     row("radians per second", 2886.75, "рад/с", ",", "2887 рад/с");
@@ -359,6 +369,13 @@ void TestModel::formatsWithPrefix_data()
     row("not a number", std::nan(""), "В", ",", "не число");
     row("infinity", HUGE_VAL, "А", ",", "∞ А");
     row("negative infinity", -HUGE_VAL, "В", ",", "−∞ В");
+    // More digits where two values must not read alike.
+    row("five digits", 11603.0, "× 10⁻⁸ с", ",", "11" + g + "603 × 10⁻⁸ с", 5);
+    row("six digits, the fraction not grouped", 11604.6, "× 10⁻⁸ с", ",", "11" + g + "604,6 × 10⁻⁸ с", 6);
+    row("more digits, trailing zeros dropped", 1.1603e-4, "с", ",", "116,03 мкс", 9);
+    row("more digits carry into the next prefix", 999.9996e-6, "с", ",", "1 мс", 6);
+    row("seventeen digits tell neighbours apart", 1.0000000000000002, "", ",", "1,0000000000000002", 17);
+    row("more digits in a power", -0.000123456, "1/с", ".", "−1.23456 × 10⁻⁴ 1/с", 6);
 }
 
 void TestModel::formatsWithPrefix()
@@ -367,8 +384,46 @@ void TestModel::formatsWithPrefix()
     QFETCH(QString, unit);
     QFETCH(QString, separator);
     QFETCH(QString, expected);
+    QFETCH(int, digits);
 
-    QCOMPARE(QString::fromStdString(formatWithPrefix(value, unit.toStdString(), separator.toStdString())), expected);
+    QCOMPARE(QString::fromStdString(formatWithPrefix(value, unit.toStdString(), separator.toStdString(), digits)),
+             expected);
+}
+
+void TestModel::tellsValuesApart_data()
+{
+    QTest::addColumn<double>("a");
+    QTest::addColumn<double>("b");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<int>("digits");
+
+    const QString box = QStringLiteral("× 10⁻⁸ с");
+    QTest::newRow("apart at four digits") << 5000.0 << 11603.98 << box << 4;
+    QTest::newRow("equal") << 11603.98 << 11603.98 << box << 4;
+    QTest::newRow("apart in the fifth digit") << 11603.0 << 11603.98 << box << 5;
+    QTest::newRow("five and six digits round alike") << 11604.0 << 11603.98 << box << 7;
+    QTest::newRow("in seconds, a prefix") << 1.1603e-4 << 1.160398e-4 << QStringLiteral("с") << 5;
+    QTest::newRow("across a prefix") << 999.96e-6 << 1e-3 << QStringLiteral("с") << 5;
+    QTest::newRow("neighbouring doubles") << 1.0 << 1.0000000000000002 << QString() << 17;
+    QTest::newRow("opposite signs") << -1e-3 << 1e-3 << QStringLiteral("А") << 4;
+    QTest::newRow("not a number beside one") << std::nan("") << 1.0 << QStringLiteral("В") << 4;
+}
+
+void TestModel::tellsValuesApart()
+{
+    QFETCH(double, a);
+    QFETCH(double, b);
+    QFETCH(QString, unit);
+    QFETCH(int, digits);
+
+    const std::string u = unit.toStdString();
+    QCOMPARE(digitsToTellApart(a, b, u), digits);
+    QCOMPARE(digitsToTellApart(b, a, u), digits);
+    // Apart at those digits and, beyond the usual ones, alike at one fewer.
+    const bool apart = formatWithPrefix(a, u, ",", digits) != formatWithPrefix(b, u, ",", digits);
+    QCOMPARE(apart, a != b);
+    if (digits > kUsualDigits)
+        QCOMPARE(formatWithPrefix(a, u, ",", digits - 1), formatWithPrefix(b, u, ",", digits - 1));
 }
 
 void TestModel::formatsCounts_data()

@@ -257,6 +257,7 @@ void TestOscilloscope::pictureToClipboardAndFiles()
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(QDir(folder.path()).entryList(QDir::Files).join(u' ')));
     const QByteArray xml = file.readAll();
     QVERIFY(xml.contains("<text") && xml.contains("0,5") && xml.contains("<polyline"));
+    QVERIFY(xml.contains("<title>Осциллограф</title>"));
     QSvgRenderer renderer(xml);
     QVERIFY(renderer.isValid());
     QCOMPARE(renderer.viewBox(), QRect(QPoint(0, 0), Form3->size()));

@@ -35,6 +35,7 @@
 using namespace zorvek;
 
 Q_DECLARE_METATYPE(zorvek::Method)
+Q_DECLARE_METATYPE(std::vector<zorvek::Method>)
 
 namespace {
 
@@ -101,6 +102,8 @@ private slots:
     void regionAgreesWithTheStepLimits();
     void eachMethodHasAStyleOfItsOwn();
     void pointsTurnVermillionOutsideARegion();
+    void regionKeySaysWhoseRegionHoldsThePoints_data();
+    void regionKeySaysWhoseRegionHoldsThePoints();
     void exactCurveIsSmoothAtACoarseStep();
     void runsAreDrawnWhereTheirSamplesLie();
     void boxesAndLabelsNeverOverlap_data();
@@ -110,6 +113,10 @@ private slots:
     void responseCsvHoldsTheCurves_data();
     void responseCsvHoldsTheCurves();
     void studyAndRegionCsv();
+    void copiedTableIsForASpreadsheet_data();
+    void copiedTableIsForASpreadsheet();
+    void errorKeyTellsTheStepFromTheLimit_data();
+    void errorKeyTellsTheStepFromTheLimit();
 };
 
 void TestStudy::axisTitlesAndTicks_data()
@@ -369,6 +376,51 @@ void TestStudy::pointsTurnVermillionOutsideARegion()
         });
         QCOMPARE(saysOutside, anyOutside);
     }
+}
+
+void TestStudy::regionKeySaysWhoseRegionHoldsThePoints_data()
+{
+    QTest::addColumn<std::vector<Method>>("methods");
+    QTest::addColumn<double>("step");
+    QTest::addColumn<QStringList>("sentences"); // under hλ1, hλ2 and hλ3 of the default circuit
+
+    // At 10 µs every point lies within every region; at 200 µs the complex
+    // pair leaves Euler's, and all stay within rk4's.
+    const QString one = QStringLiteral("    в области метода «явный Эйлер»");
+    const QString outside = QStringLiteral("    вне области: явный Эйлер");
+    QTest::newRow("one method") << std::vector{Method::Euler} << 1e-5 << QStringList(3, one);
+    QTest::newRow("another method") << std::vector{Method::RungeKutta4} << 2e-4
+                                    << QStringList(3, QStringLiteral("    в области метода «Рунге–Кутта 4»"));
+    QTest::newRow("two methods") << std::vector{Method::Euler, Method::RungeKutta4} << 1e-5
+                                 << QStringList(3, QStringLiteral("    в области обоих методов"));
+    std::vector<Method> every;
+    every.reserve(kMethods.size());
+    for (const MethodInfo &info : kMethods)
+        every.push_back(info.method);
+    QTest::newRow("every method") << every << 1e-5 << QStringList(3, QStringLiteral("    в области всех методов"));
+    QTest::newRow("one method, a pair outside")
+        << std::vector{Method::Euler} << 2e-4 << QStringList{one, outside, outside};
+    QTest::newRow("two methods, a pair outside one")
+        << std::vector{Method::Euler, Method::RungeKutta4} << 2e-4
+        << QStringList{QStringLiteral("    в области обоих методов"), outside, outside};
+}
+
+void TestStudy::regionKeySaysWhoseRegionHoldsThePoints()
+{
+    QFETCH(std::vector<Method>, methods);
+    QFETCH(double, step);
+    QFETCH(QStringList, sentences);
+
+    RegionPicture picture;
+    picture.methods = methods;
+    picture.eigenvalues = eigenvaluesOf(makeRun(BoxTexts(), Method::Euler).circuit);
+    picture.step = step;
+    const KeyBox key = regionKey(picture);
+    QStringList said;
+    for (const KeyRow &row : key.rows)
+        if (row.cells.front().startsWith(QStringLiteral("    ")))
+            said << row.cells.front();
+    QCOMPARE(said, sentences);
 }
 
 void TestStudy::exactCurveIsSmoothAtACoarseStep()
@@ -666,6 +718,106 @@ void TestStudy::studyAndRegionCsv()
     QCOMPARE(QString::fromStdString(regionCsv(region)),
              QStringLiteral("lambda re (1/s),lambda im (1/s),h (s),z re,z im,|R| euler,|R| trapezoid\n"
                             "-1000,2000,0.001,-1,2,2,0.6201736729460423\n"));
+}
+
+void TestStudy::copiedTableIsForASpreadsheet_data()
+{
+    QTest::addColumn<QString>("separator");
+    QTest::newRow("comma") << ",";
+    QTest::newRow("point") << ".";
+}
+
+void TestStudy::copiedTableIsForASpreadsheet()
+{
+    QFETCH(QString, separator);
+
+    const std::vector<Method> methods = {Method::Euler, Method::RungeKutta4};
+    const std::optional<StepStudy> study = studySteps(boxesWithStep("50"), methods);
+    QVERIFY(study);
+    ErrorPicture picture;
+    picture.study = &*study;
+    picture.methods = methods;
+    picture.shown = {Signal::IL6, Signal::UC2};
+    picture.decimalSeparator = separator.toStdString();
+    const std::vector<std::vector<QString>> table = errorTable(picture);
+    const std::vector<std::vector<QString>> sheet = errorSheet(picture);
+
+    // Cell for cell as the table shown, the units in the header.
+    QCOMPARE(sheet.size(), table.size());
+    for (std::size_t r = 0; r < sheet.size(); ++r)
+        QCOMPARE(sheet[r].size(), table[r].size());
+    QCOMPARE(sheet[0],
+             (std::vector<QString>{QStringLiteral("Метод"), QStringLiteral("Шаг h, с"), QStringLiteral("Отсчётов"),
+                                   QStringLiteral("Устойчивость"), QStringLiteral("Погрешность IL6, А"),
+                                   QStringLiteral("Погрешность UC2, В")}));
+
+    // Every number plain, in the separator, and read back exactly.
+    const QString other = separator == QStringLiteral(",") ? QStringLiteral(".") : QStringLiteral(",");
+    const auto read = [&](const QString &cell) {
+        bool ok = false;
+        const double value = QString(cell).replace(separator, QStringLiteral(".")).toDouble(&ok);
+        return ok ? std::optional(value) : std::nullopt;
+    };
+    std::size_t r = 1;
+    for (const MethodStudy &entry : study->methods) {
+        for (const StudyRun &run : entry.runs) {
+            const std::vector<QString> &row = sheet[r++];
+            for (const QString &cell : row)
+                QVERIFY2(!cell.contains(other) && !cell.contains(QChar(0x202F)) && !cell.contains(QChar(0x2212)),
+                         qPrintable(cell));
+            QCOMPARE(read(row[1]), std::optional(run.step));
+            QCOMPARE(row[2], QString::number(run.samples));
+            if (run.diverged) {
+                QCOMPARE(row[4], QStringLiteral("разошёлся"));
+            } else if (run.maxError) {
+                QCOMPARE(read(row[4]), std::optional(run.maxError->IL6));
+                QCOMPARE(read(row[5]), std::optional(run.maxError->UC2));
+            }
+        }
+        // The observed order whole, not to the two decimals shown.
+        const std::vector<QString> &orders = sheet[r++];
+        QCOMPARE(orders[1], QStringLiteral("наблюдаемый порядок"));
+        if (entry.order.IL6)
+            QCOMPARE(read(orders[4]), entry.order.IL6);
+        else
+            QVERIFY(orders[4].startsWith(QStringLiteral("порядок не определён")));
+    }
+    QCOMPARE(r, sheet.size());
+}
+
+void TestStudy::errorKeyTellsTheStepFromTheLimit_data()
+{
+    QTest::addColumn<double>("boxStep"); // s
+    QTest::addColumn<QString>("limit");
+    QTest::addColumn<QString>("step");
+
+    // Euler's limit for the default circuit is 116,0398 µs.
+    QTest::newRow("far from it: four digits") << 1e-8 << "  предел шага: 116 мкс"
+                                              << "шаг в поле: 10 нс";
+    QTest::newRow("just below") << 1.1603e-4 << "  предел шага: 116,04 мкс"
+                                << "шаг в поле: 116,03 мкс";
+    QTest::newRow("just above") << 1.1604e-4 << "  предел шага: 116,0398 мкс"
+                                << "шаг в поле: 116,04 мкс";
+}
+
+void TestStudy::errorKeyTellsTheStepFromTheLimit()
+{
+    QFETCH(double, boxStep);
+    QFETCH(QString, limit);
+    QFETCH(QString, step);
+
+    StepStudy study;
+    const CircuitAnalysis analysis = analyseCircuit(makeRun(BoxTexts(), Method::Euler).circuit, boxStep);
+    study.methods.push_back({Method::Euler, (*analysis.stepLimits)[0], {}, {}, {}});
+    ErrorPicture picture;
+    picture.study = &study;
+    picture.methods = {Method::Euler};
+    picture.boxStep = boxStep;
+    picture.decimalSeparator = ",";
+    QStringList rows;
+    for (const KeyRow &row : errorKey(picture).rows)
+        rows << row.cells.front();
+    QVERIFY2(rows.contains(limit) && rows.contains(step), qPrintable(rows.join(u'|')));
 }
 
 QTEST_MAIN(TestStudy)

@@ -11,6 +11,8 @@
 #include "scope/Renderers.h"
 #include "scope/ScopePicture.h"
 #include "tests/Fixtures.h"
+#include "texts/AnalysisText.h"
+#include "texts/Verdict.h"
 
 #include <QtTest>
 
@@ -154,6 +156,27 @@ QRect cornerOf(QSize box, Corner corner)
 
 QString pixelName(QRgb pixel) { return QStringLiteral("#%1").arg(pixel, 8, 16, QLatin1Char('0')); }
 
+// A number as our texts write it, read back: "116,05 мкс" in seconds,
+// "11 605 × 10⁻⁸ с" in the step box's unit.
+double writtenValue(QString text)
+{
+    text.remove(QChar(0x202F));
+    text.replace(QChar(0x2212), QLatin1Char('-'));
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    const QRegularExpressionMatch number = QRegularExpression(QStringLiteral("^(-?[0-9.]+) (.*)$")).match(text);
+    if (!number.hasMatch())
+        return std::nan("");
+    const double value = number.captured(1).toDouble();
+    const QString unit = number.captured(2);
+    if (unit == QStringLiteral("× 10⁻⁸ с"))
+        return value;
+    const std::pair<const char *, double> prefixes[] = {{"с", 1}, {"мс", 1e-3}, {"мкс", 1e-6}, {"нс", 1e-9}};
+    for (const auto &[written, factor] : prefixes)
+        if (unit == QString::fromUtf8(written))
+            return value * factor / 1e-8;
+    return std::nan("");
+}
+
 } // namespace
 
 class TestScope : public QObject {
@@ -194,6 +217,8 @@ private slots:
     void boxesTakeTheFreeCorners();
     void legendMarksWhatIsNoNumber_data();
     void legendMarksWhatIsNoNumber();
+    void stepAndLimitAgreeWithTheVerdict_data();
+    void stepAndLimitAgreeWithTheVerdict();
 
     void saveRoundTrip();
 
@@ -870,6 +895,85 @@ void TestScope::legendMarksWhatIsNoNumber()
     boxes.separator = separator.toStdString();
     const QStringList lines = asList(legendLines(scopeInputsOf(boxes, 1000, 50, Signal::IL6)));
     QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^h[ :]"))), QStringList{line});
+}
+
+void TestScope::stepAndLimitAgreeWithTheVerdict_data()
+{
+    QTest::addColumn<QString>("step"); // the step box's text
+    QTest::addColumn<QString>("stepLine");
+    QTest::addColumn<QString>("limitLine");
+
+    // The default circuit's limit is 11 603,98 × 10⁻⁸ с: four digits write
+    // a step near it as they write the limit, whichever side it lies on.
+    const QString g = QStringLiteral("\u202F");
+    QTest::newRow("far below: four digits") << "5000"
+                                            << "шаг: 50 мкс (5000 × 10⁻⁸ с)"
+                                            << "предел шага: 116 мкс (11" + g + "600 × 10⁻⁸ с)";
+    QTest::newRow("just below") << "11603"
+                                << "шаг: 116,03 мкс (11" + g + "603 × 10⁻⁸ с)"
+                                << "предел шага: 116,04 мкс (11" + g + "604 × 10⁻⁸ с)";
+    QTest::newRow("just above, where five digits round alike")
+        << "11604"
+        << "шаг: 116,04 мкс (11" + g + "604 × 10⁻⁸ с)"
+        << "предел шага: 116,0398 мкс (11" + g + "603,98 × 10⁻⁸ с)";
+    QTest::newRow("above") << "11605"
+                           << "шаг: 116,05 мкс (11" + g + "605 × 10⁻⁸ с)"
+                           << "предел шага: 116,04 мкс (11" + g + "604 × 10⁻⁸ с)";
+    QTest::newRow("far above: four digits") << "20000"
+                                            << "шаг: 200 мкс (20" + g + "000 × 10⁻⁸ с)"
+                                            << "предел шага: 116 мкс (11" + g + "600 × 10⁻⁸ с)";
+}
+
+void TestScope::stepAndLimitAgreeWithTheVerdict()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, stepLine);
+    QFETCH(QString, limitLine);
+
+    BoxTexts boxes;
+    boxes[Box::Step] = step.toStdString();
+    const AnalysisReport report = gatherAnalysis(boxes);
+    const auto verdict = stabilityVerdict(report.analysis);
+    QVERIFY(verdict);
+    const QStringList lines = analysisText(report, ",").split(QLatin1Char('\n'));
+    QVERIFY2(lines.contains(QStringLiteral("  ") + stepLine), qPrintable(lines.join(u'\n')));
+    QVERIFY2(lines.contains(QStringLiteral("  ") + limitLine), qPrintable(lines.join(u'\n')));
+
+    // Read back, in seconds and in the box's unit alike, the step lies on
+    // the verdict's side of the limit.
+    const QRegularExpression pair(QStringLiteral("^[^:]*: (.*) \\((.*)\\)$"));
+    const QRegularExpressionMatch writtenStep = pair.match(stepLine);
+    const QRegularExpressionMatch writtenLimit = pair.match(limitLine);
+    QVERIFY(writtenStep.hasMatch() && writtenLimit.hasMatch());
+    for (const int part : {1, 2}) {
+        const double h = writtenValue(writtenStep.captured(part));
+        const double limit = writtenValue(writtenLimit.captured(part));
+        QVERIFY2(verdict->stable ? h < limit : h > limit,
+                 qPrintable(QStringLiteral("%1 against %2: %3")
+                                .arg(h, 0, 'g', 17)
+                                .arg(limit, 0, 'g', 17)
+                                .arg(QString::fromStdString(verdict->sentence))));
+    }
+
+    // The oscilloscope's note, on an unstable run, writes the limit as the
+    // analysis does, apart from the step.
+    Runs runs;
+    runs.integrate(boxes);
+    ScopeOptions options;
+    options.exactSolution = true;
+    const auto trace = traceLayer(runs, scopeInputsOf(boxes, 1000, 50, Signal::IL6), options, kScopeClientSize.width());
+    QVERIFY(trace);
+    const QString noteStart = QStringLiteral("Предел шага: ");
+    QStringList noted;
+    for (const NoteLine &line : trace->note)
+        if (QString::fromStdString(line.text).startsWith(noteStart))
+            noted << QString::fromStdString(line.text).mid(noteStart.size());
+    if (verdict->stable) {
+        QVERIFY(noted.isEmpty());
+    } else {
+        QCOMPARE(noted, QStringList{writtenLimit.captured(2)});
+        QVERIFY(writtenValue(noted.front()) < step.toDouble());
+    }
 }
 
 void TestScope::saveRoundTrip()

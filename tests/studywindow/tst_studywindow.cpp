@@ -31,6 +31,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -301,15 +302,20 @@ void TestStudyWindow::errorViewOnWorkersWithCancel()
     QVERIFY(window->studyTable()->rowCount() > 10);
     QCOMPARE(window->studyTable()->horizontalHeaderItem(4)->text(), QStringLiteral("Погрешность IL6"));
 
-    // Copied as text, the header first.
+    // Copied as text a spreadsheet reads, the header first with the units.
     window->studyTable()->clearSelection();
     window->studyTable()->setFocus();
     QTest::keyClick(window->studyTable(), Qt::Key_C, Qt::ControlModifier);
     const QString copied = QGuiApplication::clipboard()->text();
-    QVERIFY2(copied.startsWith(QStringLiteral("Метод\tШаг h\tОтсчётов\tУстойчивость\tПогрешность IL6\n"
-                                              "явный Эйлер\t10 нс\t1\u202F000\u202F000\tустойчив\t")),
+    QVERIFY2(copied.startsWith(QStringLiteral("Метод\tШаг h, с\tОтсчётов\tУстойчивость\tПогрешность IL6, А\n"
+                                              "явный Эйлер\t1e-08\t1000000\tустойчив\t")),
              qPrintable(copied.left(200)));
-    QVERIFY(copied.contains(QStringLiteral("Рунге–Кутта 4\tнаблюдаемый порядок\t\t\tпорядок 4")));
+    // The observed order whole, in the window's separator.
+    const QRegularExpressionMatch order =
+        QRegularExpression(QStringLiteral("Рунге–Кутта 4\tнаблюдаемый порядок\t\t\t(\\d,\\d+)\n")).match(copied);
+    QVERIFY2(order.hasMatch(), qPrintable(copied));
+    QVERIFY2(std::fabs(order.captured(1).replace(QLatin1Char(','), QLatin1Char('.')).toDouble() - 4) < 0.05,
+             qPrintable(order.captured(1)));
 
     // It follows the boxes while it is shown.
     replaceText(Form1->Edit1, QStringLiteral("10"));
@@ -506,6 +512,7 @@ void TestStudyWindow::picturesAndDataLeaveAsFiles()
     QVERIFY(svgFile.open(QIODevice::ReadOnly));
     const QByteArray svgBytes = svgFile.readAll();
     QVERIFY(svgBytes.contains("<svg") && svgBytes.contains("точное решение"));
+    QVERIFY(svgBytes.contains("<title>Отклик</title>"));
     const QString png = folder.filePath(QStringLiteral("response.png"));
     answerFileDialog(png);
     pressed(QStringLiteral("&Сохранить картинку…"));
@@ -518,6 +525,7 @@ void TestStudyWindow::picturesAndDataLeaveAsFiles()
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     QVERIFY(data && data->hasImage() && data->hasFormat(QStringLiteral("image/svg+xml")));
     QVERIFY(data->data(QStringLiteral("image/svg+xml")).contains("<svg"));
+    QVERIFY(data->data(QStringLiteral("image/svg+xml")).contains("<title>Отклик</title>"));
 }
 
 void TestStudyWindow::keyboardAndAccessibleNames()
