@@ -190,7 +190,7 @@ void fitErrors(ErrorPicture &picture)
     }
     for (const SignalInfo &info : kSignals) {
         double low = kInfinity, high = -kInfinity;
-        double unstable = 0; // the largest unstable error, errors being positive
+        std::vector<double> unstable;
         for (const Method method : picture.methods)
             if (const MethodStudy *entry = studyOf(picture, method))
                 for (const StudyRun &run : entry->runs)
@@ -199,13 +199,24 @@ void fitErrors(ErrorPicture &picture)
                             low = std::min(low, *error);
                             high = std::max(high, *error);
                         } else {
-                            unstable = std::max(unstable, *error);
+                            unstable.push_back(*error);
                         }
                     }
         if (!(low <= high))
             continue;
-        high = std::max(high, std::min(unstable, kUnstableReach * high));
-        const PlotAxis fitted = PlotAxis::fitting(low, high, AxisScale::Logarithmic, 0, 1);
+        std::sort(unstable.begin(), unstable.end());
+        const double reach = kUnstableReach * high;
+        for (const double error : unstable)
+            if (error <= reach)
+                high = std::max(high, error);
+        // An unstable run that the margin would take in counts too, so that
+        // each stands clear of the pane's top or in the band.
+        PlotAxis fitted = PlotAxis::fitting(low, high, AxisScale::Logarithmic, 0, 1);
+        for (const double error : unstable)
+            if (error > high && error <= fitted.high()) {
+                high = error;
+                fitted = PlotAxis::fitting(low, high, AxisScale::Logarithmic, 0, 1);
+            }
         picture.errors[static_cast<std::size_t>(info.signal)] = {fitted.low(), fitted.high()};
     }
 }

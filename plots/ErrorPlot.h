@@ -31,8 +31,9 @@ struct ErrorPicture {
 };
 
 // The steps of every run drawn with the box's step and the limits among
-// them, two decades at least, and each signal's errors over its stable runs and the unstable ones
-// up to a thousand times their largest, with a margin.
+// them, two decades at least, and each signal's errors over its stable runs
+// and the unstable ones up to a thousand times their largest, with a margin
+// that no run beyond them falls in: those stand in the band.
 void fitErrors(ErrorPicture &picture);
 
 // "порядок 1,99": the observed order to two decimals, through the one
