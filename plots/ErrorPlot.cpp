@@ -16,8 +16,10 @@ namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // How far above the largest stable error an unstable run still counts in
-// the fitted range; those beyond it stand at the top edge.
+// the fitted range; those beyond it stand in the band above the pane.
 constexpr double kUnstableReach = 1e3;
+
+const QString kBandName = QStringLiteral("расходится");
 
 QString number(double value, std::string_view unit, std::string_view separator, int digits = kUsualDigits)
 {
@@ -64,23 +66,36 @@ int boxStepDigits(const ErrorPicture &picture)
     return digits;
 }
 
-// Where a run marked at the top edge stands: a triangle pointing up.
-void paintTopMark(QPainter &painter, QPointF at, const CurveStyle &style)
+// Whether the run stands in the band above the pane rather than at its
+// error: it diverged, or it is unstable with an error above the axis.
+bool beyondAxis(const StudyRun &run, const std::optional<double> &error, const PlotAxis &y)
 {
-    painter.save();
-    painter.setPen(QPen(style.colour, 1.5));
-    painter.setBrush(kPlotBackground);
-    painter.drawPolygon(QPolygonF({at + QPointF(0, -4), at + QPointF(5, 5), at + QPointF(-5, 5)}));
-    painter.restore();
+    return run.diverged || (!run.stable && (!error || *error > y.high()));
 }
 
+// Whether a run of the methods drawn may stand in the band: the band is
+// there whatever the zoom, so that the panes keep their place.
+bool hasBand(const ErrorPicture &picture)
+{
+    return std::any_of(picture.methods.begin(), picture.methods.end(), [&picture](Method method) {
+        const MethodStudy *entry = studyOf(picture, method);
+        return entry && std::any_of(entry->runs.begin(), entry->runs.end(),
+                                    [](const StudyRun &run) { return run.diverged || !run.stable; });
+    });
+}
+
+// Markers of several methods at one step in the band stand side by side about it.
+constexpr double kBandSpread = 12;
+
+// Through the pane and its band.
 void paintVertical(QPainter &painter, const PlacedPane &pane, double step, const QPen &pen)
 {
     const double x = pane.x.pixelOf(step);
     if (x <= pane.area.left() || x >= pane.area.right())
         return;
     painter.setPen(pen);
-    painter.drawLine(QPointF(x, pane.area.top()), QPointF(x, pane.area.bottom()));
+    const double top = pane.band.isEmpty() ? pane.area.top() : pane.band.top();
+    painter.drawLine(QPointF(x, top), QPointF(x, pane.area.bottom()));
 }
 
 // A label left or right of the line at x, near the top or the bottom of the area.
@@ -90,8 +105,10 @@ void labelLine(QPainter &painter, PlotLayout &layout, const QRectF &area, double
     if (x <= area.left() || x >= area.right())
         return;
     const QSizeF size = labelSize(QFontMetricsF(painter.font()), text);
+    // Down (or up) the line, row by row, until one is clear of the markers.
     std::vector<QPointF> corners;
-    for (int row = 0; row < 4; ++row) {
+    const int rows = static_cast<int>(std::max(1.0, (area.height() - 6) / (size.height() + 2)));
+    for (int row = 0; row < rows; ++row) {
         const double y = atTop ? area.top() + 3 + row * (size.height() + 2)
                                : area.bottom() - 3 - size.height() - row * (size.height() + 2);
         corners.emplace_back(x + 3, y);
@@ -186,7 +203,7 @@ void fitErrors(ErrorPicture &picture)
     }
     for (const SignalInfo &info : kSignals) {
         double low = kInfinity, high = -kInfinity;
-        double unstable = 0; // the largest unstable error, errors being positive
+        std::vector<double> unstable;
         for (const Method method : picture.methods)
             if (const MethodStudy *entry = studyOf(picture, method))
                 for (const StudyRun &run : entry->runs)
@@ -195,13 +212,24 @@ void fitErrors(ErrorPicture &picture)
                             low = std::min(low, *error);
                             high = std::max(high, *error);
                         } else {
-                            unstable = std::max(unstable, *error);
+                            unstable.push_back(*error);
                         }
                     }
         if (!(low <= high))
             continue;
-        high = std::max(high, std::min(unstable, kUnstableReach * high));
-        const PlotAxis fitted = PlotAxis::fitting(low, high, AxisScale::Logarithmic, 0, 1);
+        std::sort(unstable.begin(), unstable.end());
+        const double reach = kUnstableReach * high;
+        for (const double error : unstable)
+            if (error <= reach)
+                high = std::max(high, error);
+        // An unstable run that the margin would take in counts too, so that
+        // each stands clear of the pane's top or in the band.
+        PlotAxis fitted = PlotAxis::fitting(low, high, AxisScale::Logarithmic, 0, 1);
+        for (const double error : unstable)
+            if (error > high && error <= fitted.high()) {
+                high = error;
+                fitted = PlotAxis::fitting(low, high, AxisScale::Logarithmic, 0, 1);
+            }
         picture.errors[static_cast<std::size_t>(info.signal)] = {fitted.low(), fitted.high()};
     }
 }
@@ -219,7 +247,8 @@ KeyBox errorKey(const ErrorPicture &picture)
     key.rows.push_back({{QStringLiteral("шаг в поле: ") +
                          number(picture.boxStep, "с", picture.decimalSeparator, boxStepDigits(picture))},
                         CurveStyle{kPlotInk, {}, 1, Marker::None}});
-    key.rows.push_back({{QStringLiteral("△ у края: расчёт разошёлся")}});
+    if (hasBand(picture))
+        key.rows.push_back({{kBandName + QStringLiteral(": погрешность за краем шкалы")}});
     return key;
 }
 
@@ -238,6 +267,8 @@ PlotLayout paintErrors(QPainter &painter, QSize size, const ErrorPicture &pictur
     if (plan.panes.empty())
         plan.panes.push_back({1e-9, 1, AxisScale::Logarithmic, QString(), {}});
     plan.side.push_back(errorKey(picture));
+    if (hasBand(picture))
+        plan.band = kBandName;
     PlotLayout layout = layoutPlot(QFontMetricsF(painter.font()), size, plan, picture.decimalSeparator);
     paintPlotFrame(painter, size, plan, layout, picture.decimalSeparator);
 
@@ -245,8 +276,10 @@ PlotLayout paintErrors(QPainter &painter, QSize size, const ErrorPicture &pictur
         const PlacedPane &pane = layout.panes[i];
         const Signal signal = picture.shown[i];
         const QRectF &area = pane.area;
+        const QRectF visible =
+            (pane.band.isEmpty() ? area : QRectF(pane.band.topLeft(), area.bottomRight())).adjusted(1, 1, 0, 0);
         painter.save();
-        painter.setClipRect(area.adjusted(1, 1, 0, 0));
+        painter.setClipRect(visible);
         painter.setRenderHint(QPainter::Antialiasing, true);
         paintVertical(painter, pane, picture.boxStep, QPen(kPlotInk, 1));
         for (const Method method : picture.methods)
@@ -254,36 +287,56 @@ PlotLayout paintErrors(QPainter &painter, QSize size, const ErrorPicture &pictur
                 QPen pen(methodStyle(method).colour, 1.5, Qt::DashDotLine, Qt::FlatCap);
                 paintVertical(painter, pane, *entry->limit.step, pen);
             }
+        const auto mark = [&](QPointF at, const CurveStyle &style) {
+            paintMarker(painter, at, style);
+            if (visible.contains(at))
+                layout.markers.push_back(markerBounds(at));
+        };
+        std::vector<std::pair<double, CurveStyle>> beyond; // the band's, by step
         for (const Method method : picture.methods) {
             const MethodStudy *entry = studyOf(picture, method);
             if (!entry)
                 continue;
             const CurveStyle style = methodStyle(method);
             QPolygonF line;
-            std::vector<QPointF> markers, topMarks;
+            std::vector<QPointF> markers;
             const auto flush = [&] {
                 painter.setPen(penOf(style));
                 painter.drawPolyline(line);
                 line.clear();
             };
             for (const StudyRun &run : entry->runs) {
-                const double x = clampedPixel(pane.x.pixelOf(run.step), area.left(), area.right());
                 const auto error = errorOf(run, signal);
-                if (!error || *error > pane.y.high()) {
+                if (!pane.band.isEmpty() && beyondAxis(run, error, pane.y)) {
                     flush();
-                    if (run.diverged || error)
-                        topMarks.emplace_back(x, area.top() + 6);
+                    beyond.emplace_back(run.step, style);
                     continue;
                 }
-                const QPointF at(x, clampedPixel(pane.y.pixelOf(*error), area.top(), area.bottom()));
+                if (!error) {
+                    flush();
+                    continue;
+                }
+                const QPointF at(clampedPixel(pane.x.pixelOf(run.step), area.left(), area.right()),
+                                 clampedPixel(pane.y.pixelOf(*error), area.top(), area.bottom()));
                 line << at;
                 markers.push_back(at);
             }
             flush();
             for (const QPointF &at : markers)
-                paintMarker(painter, at, style);
-            for (const QPointF &at : topMarks)
-                paintTopMark(painter, at, style);
+                mark(at, style);
+        }
+        for (std::size_t k = 0; k < beyond.size(); ++k) {
+            const double step = beyond[k].first;
+            const auto same = [step](const auto &other) { return other.first == step; };
+            const auto before = std::count_if(beyond.begin(), beyond.begin() + static_cast<std::ptrdiff_t>(k), same);
+            const auto all = std::count_if(beyond.begin(), beyond.end(), same);
+            // A group at the pane's end moves in so that all of it shows.
+            const double half = static_cast<double>(all - 1) / 2 * kBandSpread, reach = half + kBandSpread / 2;
+            double centre = clampedPixel(pane.x.pixelOf(step), area.left(), area.right());
+            if (centre >= area.left() && centre <= area.right() && area.width() > 2 * reach)
+                centre = std::clamp(centre, area.left() + reach, area.right() - reach);
+            const double x = centre - half + static_cast<double>(before) * kBandSpread;
+            mark(QPointF(x, pane.band.center().y()), beyond[k].second);
         }
         painter.restore();
     }
@@ -325,7 +378,7 @@ PlotLayout paintErrors(QPainter &painter, QSize size, const ErrorPicture &pictur
             const QSizeF size = labelSize(metrics, text);
             // Nearest the line's end first, then farther above and below it.
             std::vector<QPointF> corners;
-            for (int row = 0; row <= 4; ++row)
+            for (int row = 0; row <= 8; ++row)
                 for (const int side : {1, -1}) {
                     const double dy = side * row * (size.height() + 2) - size.height() / 2;
                     corners.push_back(*end + QPointF(8, dy));

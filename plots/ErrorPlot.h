@@ -31,8 +31,9 @@ struct ErrorPicture {
 };
 
 // The steps of every run drawn with the box's step and the limits among
-// them, two decades at least, and each signal's errors over its stable runs and the unstable ones
-// up to a thousand times their largest, with a margin.
+// them, two decades at least, and each signal's errors over its stable runs
+// and the unstable ones up to a thousand times their largest, with a margin
+// that no run beyond them falls in: those stand in the band.
 void fitErrors(ErrorPicture &picture);
 
 // "порядок 1,99": the observed order to two decimals, through the one
@@ -40,14 +41,16 @@ void fitErrors(ErrorPicture &picture);
 // "порядок не определён: мало сходящихся расчётов".
 QString orderText(const std::optional<double> &order, std::string_view decimalSeparator, OrderGap gap = OrderGap::None);
 
-// The key: each method's line with its stability limit, the box's step and
-// the mark of a diverged run.
+// The key: each method's line with its stability limit, the box's step and,
+// where a run may diverge, what the band above the panes holds.
 KeyBox errorKey(const ErrorPicture &picture);
 
 // The whole view on any painter: each method's line and markers at its
-// runs, a run that diverged or lies above the pane at its top edge, each
-// limit as a vertical line with its value, the box's step, the observed
-// order beside each line and a triangle of slope 1 for reference.
+// runs; a run that diverged, or an unstable one above the pane, at its step
+// in the method's lane of the band «расходится» above the pane; each limit
+// as a vertical line with its value, the box's step, the observed order
+// beside each line and a triangle of slope 1 for reference, none of the
+// texts over a marker.
 PlotLayout paintErrors(QPainter &painter, QSize size, const ErrorPicture &picture);
 
 // The same numbers as a table, a header first: each chosen method's runs

@@ -8,6 +8,7 @@
 #include <QRectF>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <string>
@@ -21,7 +22,8 @@ class QPainter;
 // The frame that each of the study window's plots is drawn in: panes stacked
 // one above another on a shared horizontal axis, each with its grid, ticks,
 // labels and title, and the boxes of text in a column of their own beside
-// them, so that no box ever covers a curve or another box.
+// them, so that no box ever covers a curve or another box, and no text in
+// them is cut: a box too wide for the column wraps its lines.
 namespace zorvek {
 
 // The plots' font, in pixels, so that the window, a PNG, an SVG and the
@@ -44,6 +46,9 @@ struct KeyRow {
 
 struct KeyBox {
     std::vector<KeyRow> rows;
+    // Texts each column may yet take, measured with the rows' but never
+    // shown, so that the box keeps its width while its values change.
+    std::vector<std::vector<QString>> reserved;
 };
 
 // One axis as a plot is asked to show it: its range, scale and what it is.
@@ -59,20 +64,25 @@ struct PlotPlan {
     std::vector<AxisPlan> panes; // the vertical axes, top down
     AxisPlan x;
     std::vector<KeyBox> side; // top down in the column beside the panes
+    // A strip above each pane for what lies beyond its vertical axis, its
+    // name at the right of the pane's title; none without a name.
+    QString band;
 };
 
 struct PlacedPane {
     QRectF area;
     PlotAxis x;
     PlotAxis y;
+    QRectF band; // just above the area, as wide; empty without one
 };
 
 struct PlotLayout {
     std::vector<PlacedPane> panes;
-    std::vector<QRectF> sideBoxes;          // each box's rectangle, in the plan's order
-    std::vector<std::size_t> sideRowsShown; // of each box's rows, those that fit
-    QRectF plotArea;                        // the panes with their labels and titles
-    std::vector<QRectF> labels;             // texts placed within the panes, none over another
+    std::vector<QRectF> sideBoxes;           // each box's rectangle, in the plan's order
+    std::vector<std::size_t> sideLinesShown; // of each box's lines, those that fit
+    QRectF plotArea;                         // the panes with their labels and titles
+    std::vector<QRectF> labels;              // texts placed within the panes, none over another
+    std::vector<QRectF> markers;             // the points marked in the panes, which no label covers
 };
 
 // The axis' title: its name, and the unit with the prefix its labels are in
@@ -90,19 +100,24 @@ void paintPlotFrame(QPainter &painter, QSize size, const PlotPlan &plan, const P
                     std::string_view decimalSeparator);
 
 // A text of this size placed at the first of the candidate top-left corners
-// where it lies within bounds and clear of every label placed before, which
-// it joins; none where no candidate is free.
+// where it lies within bounds and clear of every marker and every label
+// placed before, which it joins; none where no candidate is free.
 std::optional<QRectF> placeLabel(PlotLayout &layout, QSizeF size, const std::vector<QPointF> &corners,
                                  const QRectF &bounds);
 
-// A message on a white box at the top of the first pane, among the labels:
-// what a picture says while it has nothing, or not everything, to show.
+// A message on a white box at the top of the first pane, among the labels,
+// in as many lines as the pane's width needs: what a picture says while it
+// has nothing, or not everything, to show.
 void paintPlotMessage(QPainter &painter, PlotLayout &layout, const QString &message);
 
-// A text on a white box, its frame in the text's colour, at topLeft; its size
-// in the painter's font with labelSize.
+// A text on a white box, its frame in the text's colour, at topLeft, a line
+// for each '\n'; its size in the painter's font with labelSize.
 QSizeF labelSize(const QFontMetricsF &metrics, const QString &text);
 void paintLabel(QPainter &painter, const QRectF &area, const QString &text, QColor colour);
+
+// The text in lines no wider than width, the later ones indented: broken
+// after a comma where it can be, else at a space, else between letters.
+QStringList wrappedText(const QFontMetricsF &metrics, const QString &text, qreal width);
 
 // A pixel coordinate held within a few thousand pixels of the area, so that a
 // value far beyond the axes never reaches the painter as a huge coordinate.

@@ -96,6 +96,13 @@ void paintMarker(QPainter &painter, QPointF at, const CurveStyle &style)
     painter.restore();
 }
 
+QRectF markerBounds(QPointF at)
+{
+    // The diamond's height, the tallest, with the pen's half width and a pixel.
+    const qreal reach = 1.2 * kMarkerRadius + 1.5;
+    return {at - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)};
+}
+
 void paintSwatch(QPainter &painter, QPointF left, qreal length, const CurveStyle &style)
 {
     painter.save();

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPen>
 #include <QPointF>
+#include <QRectF>
 
 class QPainter;
 
@@ -36,6 +37,9 @@ QPen penOf(const CurveStyle &style);
 
 // The style's marker centred at at, filled in its colour, about 7 px across.
 void paintMarker(QPainter &painter, QPointF at, const CurveStyle &style);
+
+// What any marker centred at at covers, its pen and antialiasing included.
+QRectF markerBounds(QPointF at);
 
 // A short stretch of the curve's line, its marker in the middle: what the
 // key shows before a curve's name.

@@ -24,6 +24,20 @@ QString number(double value, std::string_view unit, std::string_view separator)
     return QString::fromStdString(formatWithPrefix(value, unit, separator));
 }
 
+// A value of the unit in each form the one formatter writes: every prefix
+// with one to three digits before the separator, and powers of ten of one
+// to three digits either way, all with a minus; what a cell of it may take.
+std::vector<QString> valueForms(std::string_view unit, std::string_view separator)
+{
+    std::vector<QString> forms;
+    for (int exponent = -16; exponent <= 16; ++exponent)
+        forms.push_back(number(-8.888888 * std::pow(10.0, exponent), unit, separator));
+    for (const double value : {-8.888888e-99, -8.888888e99, -8.888888e-300, -8.888888e300,
+                               -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()})
+        forms.push_back(number(value, unit, separator));
+    return forms;
+}
+
 QString nameOf(Signal signal) { return QString::fromUtf8(signalInfo(signal).name); }
 
 std::size_t index(Signal signal) { return static_cast<std::size_t>(signal); }
@@ -328,6 +342,13 @@ KeyBox cursorReadout(const ResponsePicture &picture)
     readout.rows.push_back({{QStringLiteral("Δt"), number(interval, "с", separator)}});
     readout.rows.push_back(
         {{QStringLiteral("1/Δt"), interval == 0 ? QStringLiteral("—") : number(1 / interval, "Гц", separator)}});
+    // Its width stays as the cursors move, whatever their values.
+    std::vector<std::string> units = {"с", "Гц"};
+    for (const Signal signal : picture.shown)
+        units.emplace_back(signalInfo(signal).unit);
+    for (const std::string &unit : units)
+        for (const QString &form : valueForms(unit, separator))
+            readout.reserved.push_back({QString(), form, form});
     for (const Signal signal : picture.shown) {
         const std::string unit(signalInfo(signal).unit);
         readout.rows.push_back({{nameOf(signal)}, {}, kPlotInk, true});

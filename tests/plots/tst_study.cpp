@@ -1,7 +1,8 @@
 // The study window's plots as plain painters: their axes, the stability
 // regions against each method's R, the exact curve between coarse samples,
-// the boxes that never overlap, the texts through the one formatter and the
-// views' CSV.
+// the boxes that never overlap, the error view's runs all in sight and no
+// label over a marker, texts never cut and a frame that stays while the
+// cursors move, the texts through the one formatter and the views' CSV.
 
 #include "model/Analysis.h"
 #include "model/Boxes.h"
@@ -17,8 +18,11 @@
 
 #include <QtTest>
 
+#include <QRegularExpression>
+
 #include <QFontMetricsF>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <cmath>
@@ -84,6 +88,157 @@ std::vector<std::complex<double>> eigenvaluesOf(const CircuitParams &circuit)
     return values;
 }
 
+// Each piece of text a picture writes, where it stands, as QPainter hands
+// it to a paint engine, which is also what our SVG writes.
+struct DrawnText {
+    QRectF rect; // the advance across, ascent to descent
+    QString text;
+};
+
+class TextRecorder : public QPaintEngine {
+public:
+    TextRecorder() : QPaintEngine(PrimitiveTransform | PixmapTransform | AlphaBlend | Antialiasing | PainterPaths) {}
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &state) override
+    {
+        if (state.state() & DirtyTransform)
+            m_transform = state.transform();
+    }
+    // Only the texts are kept.
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawPath(const QPainterPath &) override {}
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    void drawTextItem(const QPointF &origin, const QTextItem &item) override
+    {
+        texts.push_back({m_transform.mapRect(QRectF(origin.x(), origin.y() - item.ascent(), item.width(),
+                                                    item.ascent() + item.descent())),
+                         item.text()});
+    }
+    Type type() const override { return User; }
+
+    std::vector<DrawnText> texts;
+
+private:
+    QTransform m_transform;
+};
+
+class RecordedPicture : public QPaintDevice {
+public:
+    explicit RecordedPicture(QSize size) : m_size(size) {}
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    const std::vector<DrawnText> &texts() const { return m_engine.texts; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmWidthMM:
+            return qRound(m_size.width() * 25.4 / 96);
+        case PdmHeightMM:
+            return qRound(m_size.height() * 25.4 / 96);
+        case PdmNumColors:
+            return std::numeric_limits<int>::max();
+        case PdmDepth:
+            return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return static_cast<int>(devicePixelRatioFScale());
+        }
+        return QPaintDevice::metric(metric);
+    }
+
+private:
+    QSize m_size;
+    mutable TextRecorder m_engine;
+};
+
+std::vector<DrawnText> textsOf(QSize size, const std::function<PlotLayout(QPainter &)> &paint,
+                               PlotLayout *layout = nullptr)
+{
+    RecordedPicture picture(size);
+    QPainter painter(&picture);
+    const PlotLayout drawn = paint(painter);
+    painter.end();
+    if (layout)
+        *layout = drawn;
+    return picture.texts();
+}
+
+// The texts within the area as lines read top down, pieces of one line
+// joined as they touch and apart by a space otherwise.
+QString textWithin(const std::vector<DrawnText> &texts, const QRectF &area)
+{
+    std::vector<DrawnText> inside;
+    for (const DrawnText &text : texts)
+        if (area.contains(text.rect.center()))
+            inside.push_back(text);
+    std::sort(inside.begin(), inside.end(), [](const DrawnText &a, const DrawnText &b) {
+        return std::tuple(qRound(a.rect.bottom()), a.rect.left()) < std::tuple(qRound(b.rect.bottom()), b.rect.left());
+    });
+    QString joined;
+    for (std::size_t i = 0; i < inside.size(); ++i) {
+        const bool touching = i > 0 && qRound(inside[i].rect.bottom()) == qRound(inside[i - 1].rect.bottom()) &&
+                              std::fabs(inside[i].rect.left() - inside[i - 1].rect.right()) < 0.5;
+        joined += (i == 0 || touching ? QString() : QStringLiteral(" ")) + inside[i].text;
+    }
+    return joined.simplified();
+}
+
+// The present run and four held ones of other methods, steps and E1, so
+// that the key names them at length; rk4's differences to the exact
+// response at its fine step take powers of ten in the readout.
+struct HeldRuns {
+    HeldRuns()
+    {
+        const std::array<std::tuple<const char *, const char *, Method>, 5> made = {
+            {{"100", "30", Method::RungeKutta4},
+             {"200", "30", Method::Heun},
+             {"500", "30", Method::RungeKutta4},
+             {"1000", "45", Method::Heun},
+             {"2000", "30", Method::RungeKutta4}}};
+        runs.reserve(made.size());
+        envelopes.reserve(made.size());
+        for (const auto &[step, e1, method] : made) {
+            BoxTexts boxes = boxesWithStep(step);
+            boxes[Box::E1] = e1;
+            runs.push_back(makeRun(boxes, method));
+            envelopes.push_back(envelopeOf(runs.back()));
+        }
+    }
+
+    ResponsePicture picture(std::array<double, 2> cursors) const
+    {
+        std::vector<const Run *> all;
+        for (const Run &run : runs)
+            all.push_back(&run);
+        const std::vector<QString> labels = runLabels(all, ",");
+        ResponsePicture picture;
+        picture.shown = {Signal::IL6};
+        for (std::size_t i = 0; i < runs.size(); ++i)
+            picture.curves.push_back({&runs[i], &envelopes[i], i == 0 ? presentRunStyle() : heldRunStyle(i - 1),
+                                      i == 0 ? QStringLiteral("текущий") : QStringLiteral("№%1").arg(i), labels[i],
+                                      "run"});
+        picture.exact = runs[0].circuit;
+        fitResponse(picture);
+        picture.cursors = cursors;
+        return picture;
+    }
+
+    std::vector<Run> runs;
+    std::vector<RunEnvelope> envelopes;
+};
+
 bool noEnotation(const QString &text) { return !text.contains(QRegularExpression(QStringLiteral("\\d[eE][-+]?\\d"))); }
 
 } // namespace
@@ -108,6 +263,11 @@ private slots:
     void runsAreDrawnWhereTheirSamplesLie();
     void boxesAndLabelsNeverOverlap_data();
     void boxesAndLabelsNeverOverlap();
+    void errorViewShowsEveryRun_data();
+    void errorViewShowsEveryRun();
+    void responseTextsAreWhole_data();
+    void responseTextsAreWhole();
+    void frameStaysWhileTheCursorsMove();
     void textsThroughTheOneFormatter_data();
     void textsThroughTheOneFormatter();
     void responseCsvHoldsTheCurves_data();
@@ -582,6 +742,169 @@ void TestStudy::boxesAndLabelsNeverOverlap()
     // The error view places its orders, limits, step and triangle; the
     // region view its points' names; the response view its cursors' numbers.
     QVERIFY(layout.labels.size() >= (view == 1 ? 3u : 2u));
+}
+
+void TestStudy::errorViewShowsEveryRun_data()
+{
+    QTest::addColumn<QString>("step"); // the step box's text; empty: its default
+    QTest::addColumn<int>("element");  // a box other than its default; 0: none
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("panes");
+    QTest::addColumn<QSize>("size");
+
+    QTest::newRow("the default study") << QString() << 0 << QString() << 1 << QSize(900, 600);
+    QTest::newRow("the default study at the window's size") << QString() << 0 << QString() << 1 << QSize(700, 610);
+    QTest::newRow("the default study, every variable") << QString() << 0 << QString() << 3 << QSize(900, 600);
+    QTest::newRow("R6 of 30 Ом at a coarser step") << "50" << static_cast<int>(Box::R6) << "30" << 3 << QSize(900, 600);
+    QTest::newRow("C2 of 5 мкФ") << QString() << static_cast<int>(Box::C2) << "5" << 1 << QSize(700, 610);
+}
+
+void TestStudy::errorViewShowsEveryRun()
+{
+    QFETCH(QString, step);
+    QFETCH(int, element);
+    QFETCH(QString, value);
+    QFETCH(int, panes);
+    QFETCH(QSize, size);
+
+    BoxTexts boxes;
+    if (!step.isEmpty())
+        boxes[Box::Step] = step.toStdString();
+    if (element != 0)
+        boxes[static_cast<Box>(element)] = value.toStdString();
+    const std::optional<StepStudy> study = studySteps(boxes, everyMethod());
+    QVERIFY(study);
+    ErrorPicture picture;
+    picture.study = &*study;
+    picture.methods = everyMethod();
+    for (int i = 0; i < panes; ++i)
+        picture.shown.push_back(kSignals[static_cast<std::size_t>(i)].signal);
+    picture.boxStep = makeRun(boxes, Method::Euler).IntegrationStep;
+    // As «Вписать» fits the view.
+    fitErrors(picture);
+    const auto paint = [&](QPainter &p) { return paintErrors(p, size, picture); };
+    PlotLayout layout;
+    const std::vector<DrawnText> texts = textsOf(size, paint, &layout);
+    const QImage image = painted(size, paint);
+
+    // Every run with an error, or that diverged, is marked once in each pane:
+    // in the pane, or in the band above it where it diverged or its error lies
+    // beyond the axis.
+    std::size_t marked = 0, beyond = 0;
+    std::vector<Method> diverging;
+    for (const Signal signal : picture.shown)
+        for (const MethodStudy &entry : study->methods)
+            for (const StudyRun &run : entry.runs) {
+                const double error = run.maxError ? signalOf(*run.maxError, signal) : 0;
+                if (!run.diverged && !(error > 0 && std::isfinite(error)))
+                    continue;
+                ++marked;
+                if (run.diverged || (!run.stable && !(error <= picture.errors[static_cast<std::size_t>(signal)][1]))) {
+                    ++beyond;
+                    if (std::find(diverging.begin(), diverging.end(), entry.method) == diverging.end())
+                        diverging.push_back(entry.method);
+                }
+            }
+    QVERIFY(beyond > 0);
+    QCOMPARE(layout.markers.size(), marked);
+    std::size_t inBands = 0;
+    for (const QRectF &marker : layout.markers) {
+        const bool inPane = std::any_of(layout.panes.begin(), layout.panes.end(),
+                                        [&marker](const PlacedPane &pane) { return pane.area.contains(marker); });
+        const bool inBand = std::any_of(layout.panes.begin(), layout.panes.end(),
+                                        [&marker](const PlacedPane &pane) { return pane.band.contains(marker); });
+        QVERIFY2(inPane || inBand, qPrintable(QStringLiteral("a marker at %1, %2").arg(marker.x()).arg(marker.y())));
+        inBands += inBand;
+        for (const QRectF &label : layout.labels)
+            QVERIFY2(!label.intersects(marker),
+                     qPrintable(QStringLiteral("a label at %1, %2 over a marker").arg(label.x()).arg(label.y())));
+    }
+    QCOMPARE(inBands, beyond);
+    // The band's markers are painted, each in its method's colour.
+    const QRectF &band = layout.panes.front().band;
+    for (const Method method : diverging) {
+        int pixels = 0;
+        for (int x = qCeil(band.left()); x < band.right(); ++x)
+            pixels += image.pixelColor(x, qRound(band.center().y())) == methodStyle(method).colour;
+        QVERIFY2(pixels > 0, methodInfo(method).name.data());
+    }
+    // Every limit's value is written, and the band is named.
+    const QString first = textWithin(texts, layout.panes.front().area);
+    for (const MethodStudy &entry : study->methods)
+        if (entry.limit.step)
+            QVERIFY2(first.contains(QString::fromStdString(formatWithPrefix(*entry.limit.step, "с", ","))),
+                     qPrintable(first));
+    QVERIFY(std::any_of(texts.begin(), texts.end(),
+                        [](const DrawnText &text) { return text.text == QStringLiteral("расходится"); }));
+}
+
+void TestStudy::responseTextsAreWhole_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("allLines"); // every line of the boxes fits in the picture's height
+
+    QTest::newRow("the window's plot") << QSize(700, 610) << true;
+    QTest::newRow("the command line's picture") << QSize(900, 600) << true;
+    QTest::newRow("the smallest window's") << QSize(480, 340) << false;
+}
+
+void TestStudy::responseTextsAreWhole()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, allLines);
+
+    const HeldRuns held;
+    const ResponsePicture picture = held.picture({3.3e-3, 7.7e-3});
+    PlotLayout layout;
+    const std::vector<DrawnText> texts = textsOf(
+        size, [&](QPainter &p) { return paintResponse(p, size, picture); }, &layout);
+    QCOMPARE(layout.sideBoxes.size(), std::size_t{2});
+    // rk4's differences down at 10⁻¹⁶ A, written with the smallest prefixes.
+    if (allLines) {
+        const QString readout = textWithin(texts, layout.sideBoxes[1]);
+        QVERIFY2(readout.contains(QRegularExpression(QStringLiteral("\\d (а|ф)А"))), qPrintable(readout));
+    }
+    // No text runs out of the picture or of its box, none ends in an ellipsis.
+    const QRectF whole = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(-0.5, -0.5, 0.5, 0.5);
+    for (const DrawnText &text : texts) {
+        QVERIFY2(whole.contains(text.rect), qPrintable(text.text));
+        QVERIFY2(!allLines || !text.text.contains(QChar(0x2026)), qPrintable(text.text));
+        for (const QRectF &box : layout.sideBoxes)
+            if (box.contains(text.rect.center()))
+                QVERIFY2(box.contains(text.rect), qPrintable(text.text));
+    }
+    // Each run's name is in the key whole.
+    const QString key = textWithin(texts, layout.sideBoxes[0]);
+    for (const ResponseCurve &curve : picture.curves)
+        QVERIFY2(key.contains((curve.name + QStringLiteral(": ") + curve.label).simplified()), qPrintable(key));
+}
+
+void TestStudy::frameStaysWhileTheCursorsMove()
+{
+    // At 0 every run's value is 0; later the readout writes differences to
+    // the exact response with powers of ten.
+    const HeldRuns held;
+    for (const QSize size : {QSize(700, 610), QSize(480, 340)}) {
+        const ResponsePicture atStart = held.picture({0, 7.7e-3}), later = held.picture({3.3e-3, 7.7e-3});
+        const auto length = [](const ResponsePicture &picture) {
+            qsizetype characters = 0;
+            for (const KeyRow &row : cursorReadout(picture).rows)
+                for (const QString &cell : row.cells)
+                    characters += cell.size();
+            return characters;
+        };
+        QVERIFY(length(later) > length(atStart) + 20);
+        PlotLayout first, second;
+        painted(
+            size, [&](QPainter &p) { return paintResponse(p, size, atStart); }, &first);
+        painted(
+            size, [&](QPainter &p) { return paintResponse(p, size, later); }, &second);
+        QCOMPARE(first.plotArea, second.plotArea);
+        QCOMPARE(first.sideBoxes, second.sideBoxes);
+        QCOMPARE(first.panes.size(), second.panes.size());
+        for (std::size_t i = 0; i < first.panes.size(); ++i)
+            QCOMPARE(first.panes[i].area, second.panes[i].area);
+    }
 }
 
 void TestStudy::textsThroughTheOneFormatter_data()
