@@ -1,6 +1,5 @@
 #pragma once
 
-#include "model/Measurements.h"
 #include "model/Run.h"
 
 #include <array>
@@ -25,9 +24,6 @@ RunEnvelope envelopeOf(const Run &run);
 struct ShownRun {
     Run run;
     RunEnvelope envelope;
-    // Its step-response measurements beside the exact response's, made on
-    // the worker with the run.
-    MeasurementComparison measurements;
 };
 
 // Made once and never changed, a run is shared by the present run and the

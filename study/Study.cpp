@@ -2,6 +2,7 @@
 
 #include "model/Analysis.h"
 #include "model/Errors.h"
+#include "model/Measurements.h"
 #include "model/MethodRun.h"
 #include "model/NumberText.h"
 
@@ -15,8 +16,7 @@ SharedRun shownRunOf(const BoxTexts &boxes, Method method)
 {
     Run run = makeRun(boxes, method);
     RunEnvelope envelope = envelopeOf(run);
-    MeasurementComparison measurements = measureRun(run);
-    return std::make_shared<const ShownRun>(ShownRun{std::move(run), std::move(envelope), std::move(measurements)});
+    return std::make_shared<const ShownRun>(ShownRun{std::move(run), std::move(envelope)});
 }
 
 } // namespace
@@ -73,7 +73,30 @@ void Study::replacePresent(SharedRun made, std::exception_ptr failure)
 {
     releaseLater(std::exchange(m_present, std::move(made)));
     m_runFailure = std::move(failure);
+    m_measurements.reset();
     emit runChanged();
+    measurePresent();
+}
+
+void Study::measurePresent()
+{
+    if (!m_present) {
+        m_measureJobs.cancel();
+        return;
+    }
+    // After the run rather than with it: measuring takes a few times as long
+    // as the run, and the curve need not wait for the table.
+    m_measureJobs.start<MeasurementComparison>(
+        [run = m_present](const JobControl &) mutable {
+            MeasurementComparison measured = measureRun(run->run);
+            releaseLater(std::move(run));
+            return measured;
+        },
+        {[this](MeasurementComparison &&measured) {
+             m_measurements = std::move(measured);
+             emit measurementsChanged();
+         },
+         [](const std::exception_ptr &) {}});
 }
 
 void Study::runNow()

@@ -2,6 +2,7 @@
 
 #include "jobs/Jobs.h"
 #include "model/Boxes.h"
+#include "model/Measurements.h"
 #include "model/Methods.h"
 #include "model/StepStudy.h"
 #include "study/RunEnvelope.h"
@@ -61,6 +62,9 @@ public:
     const SharedRun &presentRun() const { return m_present; }
     std::exception_ptr runFailure() const { return m_runFailure; }
     bool runComputing() const { return m_runJobs.busy(); }
+    // The present run's step-response measurements beside the exact
+    // response's, made on a worker once the run has arrived; none before.
+    const std::optional<MeasurementComparison> &measurements() const { return m_measurements; }
 
     // The present run joins the held ones, up to kMaxHeld.
     bool canHold() const { return m_present && m_held.size() < kMaxHeld; }
@@ -103,11 +107,12 @@ public:
     void ladderNow(std::span<const Method> methods);
 
     // A run or the study is being made.
-    bool computing() const { return m_runJobs.busy() || m_ladderJobs.busy(); }
+    bool computing() const { return m_runJobs.busy() || m_measureJobs.busy() || m_ladderJobs.busy(); }
 
 signals:
     // The present run arrived or failed.
     void runChanged();
+    void measurementsChanged();
     void heldChanged();
     // The study's state or result changed.
     void ladderChanged();
@@ -116,6 +121,7 @@ signals:
 private:
     void readRegion();
     void replacePresent(SharedRun made, std::exception_ptr failure);
+    void measurePresent();
 
     BoxTexts m_boxes;
     Method m_method = Method::Euler;
@@ -123,6 +129,8 @@ private:
     JobTracker m_runJobs;
     SharedRun m_present;
     std::exception_ptr m_runFailure;
+    JobTracker m_measureJobs;
+    std::optional<MeasurementComparison> m_measurements;
     std::vector<SharedRun> m_held;
 
     JobTracker m_ladderJobs;

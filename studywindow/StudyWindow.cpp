@@ -198,6 +198,7 @@ StudyWindow::StudyWindow(QWidget *owner, const QWidget *oscilloscope, Study &stu
     setMinimumSize(minimumSizeHint());
     resize(kSize.expandedTo(minimumSize()));
     connect(&m_study, &Study::runChanged, this, [this] { guarded([this] { presentRunChanged(); }); });
+    connect(&m_study, &Study::measurementsChanged, this, [this] { guarded([this] { updateMeasurements(); }); });
     connect(&m_study, &Study::heldChanged, this, [this] { guarded([this] { heldRunsChanged(); }); });
     connect(&m_study, &Study::ladderChanged, this, [this] { guarded([this] { ladderChanged(); }); });
     connect(&m_study, &Study::ladderProgressed, this, [this] { ladderProgressed(); });
@@ -647,16 +648,16 @@ void StudyWindow::presentRunChanged()
 
 std::vector<QStringList> StudyWindow::measurementTable() const
 {
-    const SharedRun &run = m_study.presentRun();
-    if (!run)
+    const std::optional<MeasurementComparison> &measured = m_study.measurements();
+    if (!measured)
         return {};
-    const std::vector<QStringList> rows = measurementRows(run->measurements, m_boxes.decimalSeparator());
+    const std::vector<QStringList> rows = measurementRows(*measured, m_boxes.decimalSeparator());
     const std::size_t perSignal = (rows.size() - 1) / kSignals.size();
     std::vector<QStringList> shown{rows.front()};
     for (std::size_t r = 1; r < rows.size(); ++r)
         if (m_signals[(r - 1) / perSignal]->isChecked())
             shown.push_back(rows[r]);
-    shown.push_back({dampedPeriodText(run->measurements, m_boxes.decimalSeparator())});
+    shown.push_back({dampedPeriodText(*measured, m_boxes.decimalSeparator())});
     return shown;
 }
 

@@ -586,7 +586,8 @@ void TestStudyWindow::measurementsFollowTheVariablesShown()
         QVERIFY2(names[r].startsWith(QStringLiteral("IL6: ")), qPrintable(names[r]));
     QVERIFY2(names.last().contains(QStringLiteral("период"), Qt::CaseInsensitive), qPrintable(names.last()));
     // The cells as the model's texts write them.
-    const std::vector<QStringList> rows = zorvek::measurementRows(window->presentRun()->measurements, ",");
+    QVERIFY(heldStudy()->measurements());
+    const std::vector<QStringList> rows = zorvek::measurementRows(*heldStudy()->measurements(), ",");
     for (int c = 0; c < 4; ++c) {
         QCOMPARE(table->horizontalHeaderItem(c)->text(), rows.front()[c]);
         QCOMPARE(table->item(0, c)->text(), rows[1][c]);
