@@ -568,11 +568,10 @@ void StudyWindow::present(const ParameterSource &boxes)
 {
     m_boxes = BoxTexts::copyOf(boxes);
     m_analysis->write(m_boxes);
-    if (!m_placed) {
-        // Owned by the main window, but not kept above it as its dialogs are.
-        create();
-        windowHandle()->setTransientParent(nullptr);
-    }
+    // Owned by the main window, but not kept above it as its dialogs are;
+    // Qt gives a window its parent's again whenever it is shown.
+    create();
+    windowHandle()->setTransientParent(nullptr);
     show();
     if (!m_placed) {
         m_placement->place();

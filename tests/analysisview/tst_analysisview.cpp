@@ -93,6 +93,11 @@ void TestAnalysisView::contextMenusOfferTheAnalysis()
     actionNamed(scopeMenu, QStringLiteral("Исследование…"))->trigger();
     QTRY_VERIFY(!workspace->analysisShown());
     QCOMPARE(workspace->currentView(), zorvek::StudyView::Response);
+    // Closed and shown again, still a window of its own.
+    workspace->close();
+    actionNamed(scopeMenu, QStringLiteral("Анализ цепи…"))->trigger();
+    QTRY_VERIFY(analysisShown());
+    QVERIFY(!workspace->windowHandle()->transientParent());
     workspace->hide();
 }
 

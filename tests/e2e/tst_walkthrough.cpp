@@ -806,8 +806,22 @@ void TestWalkthrough::studyWindowOnTheScreen()
         tool(QStringLiteral(XPROP_EXECUTABLE), {QStringLiteral("-id"), window, QStringLiteral("WM_TRANSIENT_FOR")});
     QVERIFY2(transient.contains("not found"), transient.constData());
 
-    // Closed from the keyboard.
+    // Closed from the keyboard, and opened again from the menu's second
+    // item, on its views, still a window of its own.
     focus(window);
+    keys({QStringLiteral("ctrl+w")});
+    QVERIFY2(waitUntilHidden(kStudyTitle), "the workspace stayed on the screen");
+    focus(m_mainWindow);
+    xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()), QStringLiteral("click"),
+             QStringLiteral("3")});
+    QTest::qSleep(300);
+    keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+    const QString again = waitForWindow(kStudyTitle);
+    QVERIFY2(!again.isEmpty(), "the workspace did not show again");
+    const QByteArray transientAgain =
+        tool(QStringLiteral(XPROP_EXECUTABLE), {QStringLiteral("-id"), again, QStringLiteral("WM_TRANSIENT_FOR")});
+    QVERIFY2(transientAgain.contains("not found"), transientAgain.constData());
+    focus(again);
     keys({QStringLiteral("ctrl+w")});
     QVERIFY2(waitUntilHidden(kStudyTitle), "the workspace stayed on the screen");
 }
