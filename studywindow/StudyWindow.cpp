@@ -114,6 +114,19 @@ QGroupBox *group(QWidget *parent, const QString &title, const std::vector<QCheck
     return box;
 }
 
+// A table of results under a plot: read only, its rows a line of text high
+// so that a few show in the room a small screen leaves; Tab leaves it, the
+// arrows go from cell to cell.
+QTableWidget *readOnlyTable(QWidget *parent)
+{
+    auto *table = new QTableWidget(parent);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->setVisible(false);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+    table->setTabKeyNavigation(false);
+    return table;
+}
+
 QPushButton *button(QWidget *parent, const QString &caption, const QString &description)
 {
     auto *created = new QPushButton(caption, parent);
@@ -257,12 +270,8 @@ void StudyWindow::createResponseView()
     describe(m_plots[0], QStringLiteral("График отклика"),
              QStringLiteral("Текущий расчёт, запомненные расчёты и точное решение. Колесо мыши масштабирует, "
                             "рамка левой кнопкой увеличивает, правая или средняя кнопка сдвигает"));
-    m_measurements = new QTableWidget(page);
+    m_measurements = readOnlyTable(page);
     m_measurements->setObjectName(QStringLiteral("Measurements"));
-    m_measurements->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_measurements->verticalHeader()->setVisible(false);
-    // Tab leaves the table, the arrows go from cell to cell.
-    m_measurements->setTabKeyNavigation(false);
     describe(m_measurements, QStringLiteral("Показатели переходного процесса"),
              QStringLiteral("Пик, перерегулирование, время нарастания и установления текущего расчёта и точного "
                             "решения для показанных переменных; Ctrl+C копирует"));
@@ -363,10 +372,7 @@ void StudyWindow::createErrorView()
     m_plots[1]->setMinimumSize(kPlotMinimum);
     describe(m_plots[1], QStringLiteral("График ошибки от шага"),
              QStringLiteral("Наибольшая погрешность каждого метода в зависимости от шага, в логарифмическом масштабе"));
-    m_table = new QTableWidget(page);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->verticalHeader()->setVisible(false);
-    m_table->setTabKeyNavigation(false);
+    m_table = readOnlyTable(page);
     describe(m_table, QStringLiteral("Таблица погрешностей"),
              QStringLiteral("Шаги, числа отсчётов, устойчивость и погрешности; Ctrl+C копирует"));
     auto *copyTable = new QAction(QStringLiteral("Копировать таблицу"), m_table);
