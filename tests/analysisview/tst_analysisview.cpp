@@ -89,10 +89,19 @@ void TestAnalysisView::contextMenusOfferTheAnalysis()
     zorvek::StudyWindow *workspace = Form1->studyWindow();
     QVERIFY(!(workspace->windowFlags() & Qt::WindowStaysOnTopHint));
     QVERIFY(workspace->windowHandle() && !workspace->windowHandle()->transientParent());
+    // The picture's buttons have no picture to take from the text.
+    const auto pictureButton = [workspace] {
+        for (QPushButton *button : workspace->findChildren<QPushButton *>())
+            if (button->text() == QStringLiteral("&Копировать картинку"))
+                return button;
+        return static_cast<QPushButton *>(nullptr);
+    };
+    QVERIFY(pictureButton() && !pictureButton()->isEnabled());
     // The study's own item turns it to the response.
     actionNamed(scopeMenu, QStringLiteral("Исследование…"))->trigger();
     QTRY_VERIFY(!workspace->analysisShown());
     QCOMPARE(workspace->currentView(), zorvek::StudyView::Response);
+    QVERIFY(pictureButton()->isEnabled());
     // Closed and shown again, still a window of its own.
     workspace->close();
     actionNamed(scopeMenu, QStringLiteral("Анализ цепи…"))->trigger();
